@@ -1,0 +1,98 @@
+#include "kelto-platform/paths.hpp"
+
+#include "kelto-platform/utf8.hpp"
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace kelto {
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_drive_prefix(std::string_view text) {
+    return text.size() >= 2 && text[1] == ':' &&
+           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+}  // namespace
+
+std::string path_to_utf8(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+#else
+    return p.native();
+#endif
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(std::string(text));
+#endif
+}
+
+std::string path_equality_key(const std::filesystem::path& p) {
+    const std::string text = path_to_utf8(p);
+    std::string_view rest = text;
+    std::string key;
+    if (is_drive_prefix(rest)) {
+        key += ascii_lower(rest[0]);
+        key += ':';
+        rest.remove_prefix(2);
+    }
+    const bool rooted = !rest.empty() && is_separator(rest.front());
+    key += rooted ? '/' : '.';
+
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = start;
+        while (end < rest.size() && !is_separator(rest[end])) ++end;
+        if (end > start) parts.emplace_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        // A leading "." of a relative path is kept: "./a" names a different thing from "a".
+        if (parts[i] == "." && (i > 0 || rooted)) continue;
+        key += '\0';
+        key += parts[i];
+    }
+    return key;
+}
+
+bool path_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return path_equality_key(a) == path_equality_key(b);
+}
+
+std::size_t PathHash::operator()(const std::filesystem::path& p) const {
+    return std::hash<std::string>{}(path_equality_key(p));
+}
+
+std::string path_display(const std::filesystem::path& p) {
+#ifdef _WIN32
+    return to_valid_utf8(path_to_utf8(p));  // u8string already replaced unpaired surrogates
+#else
+    return to_valid_utf8(p.native());
+#endif
+}
+
+std::string file_name_display(const std::filesystem::path& p) { return path_display(p.filename()); }
+
+bool path_is_unicode(const std::filesystem::path& p) {
+#ifdef _WIN32
+    try {
+        (void)p.u8string();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+#else
+    return is_valid_utf8(p.native());
+#endif
+}
+
+}  // namespace kelto

@@ -1,0 +1,51 @@
+#include "kelto-platform/paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace kelto {
+namespace {
+
+struct EqualityCase {
+    const char* a;
+    const char* b;
+    bool equal;
+};
+
+TEST(PathEquality, ComparesComponentByComponent) {
+    const EqualityCase cases[] = {
+        {"C:\\src\\app", "C:/src/app", true},           // both separators
+        {"C:\\src\\app", "c:\\src\\app", true},          // drive letter ignores case
+        {"C:\\src\\app", "C:\\Src\\app", false},         // other letters do not
+        {"C:\\src\\app\\", "C:\\src\\app", true},        // trailing separator
+        {"C:\\src\\\\app", "C:\\src\\app", true},        // repeated separators
+        {"/home/u/./app", "/home/u/app", true},          // inner "." ignored
+        {"./app", "app", false},                         // a leading "." of a relative path counts
+        {"/home/u/../app", "/home/app", false},          // ".." is a plain name
+        {"/home/u/app", "home/u/app", false},            // rooted against relative
+        {"/a/b", "/a/b/c", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_equal(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+        if (c.equal) {
+            EXPECT_EQ(PathHash{}(c.a), PathHash{}(c.b)) << c.a << " vs " << c.b;
+        }
+    }
+}
+
+TEST(PathEquality, ServesUnorderedSets) {
+    std::unordered_set<std::filesystem::path, PathHash, PathEqual> set{"/a/b", "/a/b/", "/a//b", "/a/B"};
+    EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(PathDisplay, ReplacesInvalidBytes) {
+    EXPECT_EQ(path_display("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
+    EXPECT_EQ(path_display("/tmp/a\xFF" "b"), "/tmp/a\xEF\xBF\xBD" "b");
+    EXPECT_FALSE(path_is_unicode("/tmp/a\xFF"));
+    EXPECT_EQ(file_name_display("/tmp/x/name.txt"), "name.txt");
+}
+
+}  // namespace
+}  // namespace kelto

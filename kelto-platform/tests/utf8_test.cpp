@@ -1,0 +1,37 @@
+#include "kelto-platform/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelto {
+namespace {
+
+TEST(Utf8, ValidatesAndRepairs) {
+    struct Case {
+        std::string in;
+        bool valid;
+        std::string repaired;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"plain", true, "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a\xFF" "b", false, "a" + fffd + "b"},
+        {"\xC0\xAF", false, fffd + fffd},               // overlong
+        {"\xED\xA0\x80", false, fffd + fffd + fffd},    // surrogate
+        {"\xE2\x82", false, fffd},                      // truncated at the end
+        {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd},  // above U+10FFFF
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_valid_utf8(c.in), c.valid) << c.in;
+        EXPECT_EQ(to_valid_utf8(c.in), c.repaired) << c.in;
+    }
+}
+
+TEST(Utf8, AsciiCaseFoldingLeavesOtherBytes) {
+    EXPECT_EQ(ascii_lowercase("Node_Modules \xC3\x89"), "node_modules \xC3\x89");
+    EXPECT_TRUE(ascii_iequals("BUILD", "build"));
+    EXPECT_FALSE(ascii_iequals("\xC3\x89", "\xC3\xA9"));
+}
+
+}  // namespace
+}  // namespace kelto

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs everything Kelto needs to build, run and test on a fresh Debian 12 machine.
+# Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+APT_PACKAGES=(
+  build-essential cmake ninja-build git pkg-config clang
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libspdlog-dev libfmt-dev libtomlplusplus-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libzip-dev libvterm-dev libcpp-httplib-dev libutf8proc-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libxkbcommon-dev
+)
+# Node.js and npm may already come from elsewhere; Debian's only when neither is there.
+command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
+
+missing=()
+for pkg in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Pinned npm packages (grammar sources, icons) live in third_party/npm, installed from its lock file.
+npm_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/third_party/npm"
+if [[ -f "$npm_dir/package.json" ]]; then
+  stamp="$npm_dir/node_modules/.kelto-installed"
+  if [[ ! -f "$stamp" || "$npm_dir/package-lock.json" -nt "$stamp" ]]; then
+    (cd "$npm_dir" && npm ci --no-audit --no-fund --ignore-scripts)
+    touch "$stamp"
+  fi
+fi
