@@ -26,12 +26,15 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Pinned npm packages (grammar sources, icons) live in third_party/npm, installed from its lock file.
-npm_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/third_party/npm"
-if [[ -f "$npm_dir/package.json" ]]; then
-  stamp="$npm_dir/node_modules/.kelto-installed"
-  if [[ ! -f "$stamp" || "$npm_dir/package-lock.json" -nt "$stamp" ]]; then
-    (cd "$npm_dir" && npm ci --no-audit --no-fund --ignore-scripts)
+# Pinned npm packages (icon artwork, grammar sources): each folder under third_party/ with a
+# package.json is installed from its lock file, again only when the lock file changed.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+for manifest in "$root"/third_party/*/package.json; do
+  [[ -f "$manifest" ]] || continue
+  dir="$(dirname "$manifest")"
+  stamp="$dir/node_modules/.kelto-installed"
+  if [[ ! -f "$stamp" || "$dir/package-lock.json" -nt "$stamp" ]]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts)
     touch "$stamp"
   fi
-fi
+done
