@@ -85,6 +85,8 @@ Result<std::string> untracked_file_diff(const fs::path& repo, const std::string&
     if (!content) return fail(unreadable(full, std::move(content.error())));
     if (content->size() > kMaxTextBytes || looks_binary(*content)) return binary_stanza(path, mode);
 
+    // Git's own form for an empty file: a header and no hunk (a hunk without lines is no patch).
+    if (content->empty()) return fmt::format("diff --git {} {}\nnew file mode {}\n", patch_name("a/", path), patch_name("b/", path), mode);
     const auto lines = git_text::split_raw_lines(*content);
     std::string diff = fmt::format("diff --git {} {}\nnew file mode {}\n--- /dev/null\n+++ {}\n@@ -0,0 +1,{} @@\n", patch_name("a/", path),
                                    patch_name("b/", path), mode, patch_name("b/", path), lines.size());
@@ -93,7 +95,7 @@ Result<std::string> untracked_file_diff(const fs::path& repo, const std::string&
         diff += '+';
         (diff += line) += '\n';
     }
-    if (!content->empty() && !content->ends_with('\n')) diff += "\\ No newline at end of file\n";
+    if (!content->ends_with('\n')) diff += "\\ No newline at end of file\n";
     return diff;
 }
 
