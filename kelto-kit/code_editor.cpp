@@ -62,6 +62,12 @@ CodeEditor::CodeEditor(std::string_view language, std::string text, bool soft_wr
     setAttribute(Qt::WA_InputMethodEnabled);
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::IBeamCursor);
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        bar->setPalette(editor_palette::scroll_bar_palette());
+    }
+    setCornerWidget(new QWidget(this));
+    cornerWidget()->setPalette(editor_palette::scroll_bar_palette());
+    cornerWidget()->setAutoFillBackground(true);
     connect(highlighter_.get(), &SyntaxHighlighter::highlighting_changed, viewport(), qOverload<>(&QWidget::update));
 
     blink_.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);

@@ -32,6 +32,12 @@ DiffView::DiffView(QWidget* parent) : QAbstractScrollArea(parent) {
     char_width_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        bar->setPalette(editor_palette::scroll_bar_palette());
+    }
+    setCornerWidget(new QWidget(this));
+    cornerWidget()->setPalette(editor_palette::scroll_bar_palette());
+    cornerWidget()->setAutoFillBackground(true);
 }
 
 void DiffView::set_patches(std::vector<FilePatch> patches) {

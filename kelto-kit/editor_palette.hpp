@@ -3,6 +3,7 @@
 // theme later. Base values come from the program's dark palette.
 
 #include <QColor>
+#include <QPalette>
 
 #include "kelto-kit/highlight_kind.hpp"
 
@@ -54,6 +55,23 @@ inline QColor highlight_colour(HighlightKind kind) {
         case HighlightKind::DiffRemoved: return QColor(kDiffRemovedText);
     }
     return QColor(kText);
+}
+
+// Dark scroll bars for the editor and the diff view.
+inline QPalette scroll_bar_palette() {
+    QPalette palette;
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase}) {
+        palette.setColor(role, QColor(kBackground));
+    }
+    palette.setColor(QPalette::Button, QColor(0xff232a38));
+    palette.setColor(QPalette::Light, QColor(0xff2b3345));
+    palette.setColor(QPalette::Midlight, QColor(0xff2b3345));
+    palette.setColor(QPalette::Mid, QColor(kGutterBorder));
+    palette.setColor(QPalette::Dark, QColor(kGutterBorder));
+    palette.setColor(QPalette::Shadow, QColor(kBackground));
+    palette.setColor(QPalette::WindowText, QColor(0xff7d8590));
+    palette.setColor(QPalette::ButtonText, QColor(0xff7d8590));
+    return palette;
 }
 
 }  // namespace kelto::editor_palette
