@@ -16,6 +16,9 @@ using TreePtr = SyntaxHighlighter::TreePtr;
 
 // The time an edit may spend re-parsing on the UI thread before the parse moves to the worker.
 constexpr auto kSyncParseBudget = std::chrono::milliseconds(15);
+// Texts this large re-parse on the worker only: even an incremental parse of one can take tens
+// of milliseconds (a flat file of many top-level items), too long for a frame.
+constexpr std::size_t kLargeText = 1 << 20;
 
 struct ParseBudget {
     Clock::time_point deadline = Clock::time_point::max();
@@ -177,6 +180,10 @@ void SyntaxHighlighter::edited(const TextEdit& edit) {
 
 void SyntaxHighlighter::reparse(bool bounded) {
     if (language_ == nullptr || job_running_ || current_) {
+        return;
+    }
+    if (bounded && buffer_.size() >= kLargeText) {
+        start_background();
         return;
     }
     ParseBudget budget;

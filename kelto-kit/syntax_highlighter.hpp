@@ -1,8 +1,8 @@
 #pragma once
 // Keeps the syntax trees of one text up to date and answers which bytes of it have which style.
 // Edits re-parse incrementally on the UI thread within a small time budget; a parse that needs
-// longer (a large file's first parse, an edit that changes much of it) continues on a worker
-// thread while the old, edited trees keep serving the paint.
+// longer, and every parse of a large text, runs on a worker thread while the old, edited trees
+// keep serving the paint.
 
 #include <memory>
 #include <mutex>
