@@ -44,7 +44,23 @@ const std::string& rust_100k_lines() {
     return text;
 }
 
+// A minified file: 10 MiB of JSON on one line.
+const std::string& json_one_line() {
+    static const std::string text = [] {
+        std::string out = "[";
+        for (int i = 0; out.size() < kTenMiB - 512; ++i) {
+            out += "{\"id\":" + std::to_string(i) + ",\"name\":\"item " + std::to_string(i) + "\",\"tags\":[\"a\",\"b\"]},";
+        }
+        out += "{}]";
+        return out;
+    }();
+    return text;
+}
+
 const std::string& sample(std::string_view language) {
+    if (language == "json") {
+        return json_one_line();
+    }
     return language == "typescript" ? typescript_10mib() : rust_100k_lines();
 }
 
@@ -105,8 +121,10 @@ void BM_ScrollFrame(benchmark::State& state, std::string_view language) {
 
 BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, json_10mib_one_line, "json")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, json_10mib_one_line, "json")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScrollFrame, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScrollFrame, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
 // The re-parse after one keystroke, wherever it runs (the worker for large texts).
