@@ -149,6 +149,55 @@ TEST(CodeEditor, SelectionByKeyboardAndClipboard) {
     EXPECT_EQ(editor.text(), " two threeone");
 }
 
+TEST(CodeEditor, KeyboardMotions) {
+    struct Case {
+        const char* name;
+        std::size_t start;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::size_t expected;
+    };
+    // "    let value = 10;\nnext line\n"
+    const std::vector<Case> cases = {
+        {"word right skips blanks and a word", 4, Qt::Key_Right, Qt::ControlModifier, 7},
+        {"word right over punctuation", 14, Qt::Key_Right, Qt::ControlModifier, 15},
+        {"word left", 13, Qt::Key_Left, Qt::ControlModifier, 8},
+        {"word right at the line end goes to the next line", 19, Qt::Key_Right, Qt::ControlModifier, 20},
+        {"home goes to the first non-blank", 10, Qt::Key_Home, Qt::NoModifier, 4},
+        {"home again goes to the line start", 4, Qt::Key_Home, Qt::NoModifier, 0},
+        {"end", 2, Qt::Key_End, Qt::NoModifier, 19},
+        {"down keeps the column", 6, Qt::Key_Down, Qt::NoModifier, 26},
+        {"page down stops at the end", 0, Qt::Key_PageDown, Qt::NoModifier, 30},
+        {"document start", 25, Qt::Key_Home, Qt::ControlModifier, 0},
+    };
+    Shown shown("text", "    let value = 10;\nnext line\n");
+    CodeEditor& editor = shown.editor;
+    for (const Case& c : cases) {
+        editor.set_selection({c.start, c.start});
+        press(editor, c.key, c.modifiers);
+        EXPECT_EQ(editor.selection(), (TextSelection{c.expected, c.expected})) << c.name;
+    }
+}
+
+TEST(CodeEditor, DoubleClickSelectsAWordAndTripleClickALine) {
+    Shown shown("text", "alpha beta\ngamma\n");
+    CodeEditor& editor = shown.editor;
+    // Find a point inside "beta" by clicking along the first row.
+    QPoint point;
+    for (int x = 0; x < editor.viewport()->width(); x += 2) {
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(x, 10));
+        if (editor.selection().caret == 8) {
+            point = QPoint(x, 10);
+            break;
+        }
+    }
+    ASSERT_FALSE(point.isNull());
+    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(editor.selection(), (TextSelection{6, 10}));
+    QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(editor.selection(), (TextSelection{0, 11}));
+}
+
 TEST(CodeEditor, InputMethodCommitsComposedText) {
     Shown shown("text", "x");
     CodeEditor& editor = shown.editor;
