@@ -64,11 +64,17 @@ TEST(SyntaxHighlighter, GrammarsCaptureTheirSnippets) {
     }
 }
 
-TEST(SyntaxHighlighter, EveryGrammarQueryCompiles) {
+TEST(SyntaxHighlighter, EveryGrammarFitsTheRuntimeAndItsQueryCompiles) {
     for (std::string_view id : {"csharp", "css", "html", "javascript", "json", "markdown", "php", "rust", "sql", "toml",
                                 "tsx", "typescript", "yaml"}) {
         const SyntaxLanguage* language = find_syntax_language(id);
         ASSERT_NE(language, nullptr) << id;
+        for (const TSLanguage* grammar : {language->grammar, language->inline_grammar}) {
+            if (grammar != nullptr) {
+                EXPECT_GE(ts_language_abi_version(grammar), TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION) << id;
+                EXPECT_LE(ts_language_abi_version(grammar), TREE_SITTER_LANGUAGE_VERSION) << id;
+            }
+        }
         EXPECT_EQ(language->highlights->error(), "") << id;
         if (language->inline_highlights != nullptr) {
             EXPECT_EQ(language->inline_highlights->error(), "") << id;
