@@ -90,21 +90,35 @@ void BM_FullParse(benchmark::State& state, std::string_view language) {
     }
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 void BM_KeystrokeAtEnd(benchmark::State& state, std::string_view language) {
     auto editor = open_editor(language);
     editor->focus();
     editor->highlighter().finish_parsing();
     editor->move_caret_to_line(UINT32_MAX);
     editor->grab();
+    PaintCounter counter;
+    editor->viewport()->installEventFilter(&counter);
     int background = 0;
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(editor.get(), &press);
-        QApplication::processEvents();  // the scheduled incremental re-parse
+        // One turn of the event loop: the scheduled re-parse (or its hand-off to the worker) and
+        // the repaint the edit requested.
+        QApplication::processEvents();
         background += editor->highlighter().parsing() ? 1 : 0;
-        benchmark::DoNotOptimize(editor->grab());
     }
     state.counters["reparse_left_to_worker"] = background;
+    state.counters["paints"] = counter.paints;
 }
 
 void BM_ScrollFrame(benchmark::State& state, std::string_view language) {
