@@ -95,4 +95,16 @@ bool path_is_unicode(const std::filesystem::path& p) {
 #endif
 }
 
+std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(p, ec);
+    if (ec) return p;
+#ifdef _WIN32
+    const std::wstring& text = resolved.native();
+    if (text.starts_with(L"\\\\?\\UNC\\")) return std::filesystem::path(L"\\\\" + text.substr(8));
+    if (text.starts_with(L"\\\\?\\")) return std::filesystem::path(text.substr(4));
+#endif
+    return resolved;
+}
+
 }  // namespace kelto

@@ -34,4 +34,8 @@ bool path_is_unicode(const std::filesystem::path& p);
 std::string path_to_utf8(const std::filesystem::path& p);
 std::filesystem::path path_from_utf8(std::string_view text);
 
+// The absolute path with every link resolved and without the Windows extended-length prefix;
+// a path that cannot be resolved (missing, unreadable) comes back unchanged. Never fails.
+std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p);
+
 }  // namespace kelto

@@ -1,5 +1,7 @@
 #include "kelto-platform/paths.hpp"
 
+#include "kelto-platform/tests/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -45,6 +47,14 @@ TEST(PathDisplay, ReplacesInvalidBytes) {
     EXPECT_EQ(path_display("/tmp/a\xFF" "b"), "/tmp/a\xEF\xBF\xBD" "b");
     EXPECT_FALSE(path_is_unicode("/tmp/a\xFF"));
     EXPECT_EQ(file_name_display("/tmp/x/name.txt"), "name.txt");
+}
+
+TEST(CanonicalPath, ResolvesLinksOrLeavesThePathAlone) {
+    testing::TempDir dir;
+    const auto real = std::filesystem::canonical(dir.mkdir("real"));
+    std::filesystem::create_directory_symlink(real, dir / "link");
+    EXPECT_EQ(canonical_or_unchanged(dir / "link" / "." / ".." / "link"), real);
+    EXPECT_EQ(canonical_or_unchanged(dir / "missing" / ".."), dir / "missing" / "..");
 }
 
 }  // namespace

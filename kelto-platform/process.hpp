@@ -1,0 +1,67 @@
+#pragma once
+// Runs a background program to its end with its output captured. The program gets its arguments
+// as a list (no shell ever parses them), no console window on Windows and, elsewhere, a session
+// of its own, so it can never reach the user's terminal.
+
+#include "kelto-platform/error.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelto {
+
+struct ProcessSpec {
+    // A bare name is looked up in the folders of "PATH"; anything with a separator is used as is.
+    std::string program;
+    std::vector<std::string> args;
+    // Unset: the child starts in this program's working folder.
+    std::optional<std::filesystem::path> working_dir;
+    // Added to (or replacing in) the inherited environment.
+    std::vector<std::pair<std::string, std::string>> extra_env;
+    // Unset: the child's standard input is the null device. Set: written to a pipe, then closed.
+    std::optional<std::string> input;
+};
+
+struct ProcessOutput {
+    std::string out;
+    std::string err;
+    // Unset when the child was ended by a signal.
+    std::optional<int> exit_code;
+    int signal = 0;
+    // False when the child closed its standard input before taking all of `input`.
+    bool input_complete = true;
+
+    bool succeeded() const { return exit_code == 0; }
+};
+
+// A started child whose output has not been collected yet.
+class ChildProcess {
+public:
+    ChildProcess(ChildProcess&&) noexcept;
+    ChildProcess& operator=(ChildProcess&&) noexcept;
+    // An unfinished child has its pipes closed and is waited for.
+    ~ChildProcess();
+
+    // Writes the input while reading both outputs at once (a child that writes much before it
+    // reads cannot deadlock), then waits for the exit. Call once.
+    Result<ProcessOutput> finish();
+
+    struct Impl;
+
+private:
+    friend Result<ChildProcess> start_process(const ProcessSpec& spec);
+    explicit ChildProcess(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Fails only when the program cannot be started; the cause is the system's error.
+Result<ChildProcess> start_process(const ProcessSpec& spec);
+
+// start_process followed by finish.
+Result<ProcessOutput> run_process(const ProcessSpec& spec);
+
+}  // namespace kelto

@@ -1,0 +1,284 @@
+#ifndef _WIN32
+#include "kelto-platform/process.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kelto {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+// A descriptor closed when it goes out of scope.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+Result<Pipe> make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(Error::from_errno(errno));
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+// Keeps a write to a closed pipe from raising SIGPIPE in this thread: the signal is blocked while
+// the guard lives, and one raised meanwhile is taken off the thread before the mask is restored.
+class SigpipeGuard {
+public:
+    SigpipeGuard() {
+        sigemptyset(&pipe_only_);
+        sigaddset(&pipe_only_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_only_, &previous_);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeGuard() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec no_wait{};
+            while (sigtimedwait(&pipe_only_, nullptr, &no_wait) == -1 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    sigset_t pipe_only_{};
+    sigset_t previous_{};
+    bool was_pending_ = false;
+};
+
+std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::vector<std::string> env;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& kv) { return kv.first == name; });
+        if (!replaced) env.emplace_back(text);
+    }
+    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+    return env;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Reads what is there; closes the descriptor at end of output. False on a read error.
+bool drain(Fd& fd, std::string& sink) {
+    char buffer[kChunk];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n > 0) {
+            sink.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) {
+            fd.reset();
+            return true;
+        }
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+}  // namespace
+
+struct ChildProcess::Impl {
+    pid_t pid = -1;
+    Fd input;
+    Fd out;
+    Fd err;
+    std::string pending_input;
+    bool reaped = false;
+
+    ~Impl() {
+        input.reset();
+        out.reset();
+        err.reset();
+        if (!reaped) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+            }
+        }
+    }
+
+    // Writes what the pipe takes now; false on a write error other than a closed pipe.
+    bool feed(std::size_t& written, bool& complete) {
+        while (written < pending_input.size()) {
+            const std::size_t len = std::min(kChunk, pending_input.size() - written);
+            const ssize_t n = ::write(input.get(), pending_input.data() + written, len);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+            if (n < 0 && errno == EPIPE) {
+                complete = false;
+                input.reset();
+                return true;
+            }
+            return false;
+        }
+        input.reset();
+        return true;
+    }
+
+    Result<ProcessOutput> finish() {
+        ProcessOutput result;
+        std::size_t written = 0;
+        {
+            const SigpipeGuard guard;
+            if (input.open()) set_nonblocking(input.get());
+            set_nonblocking(out.get());
+            set_nonblocking(err.get());
+            if (input.open() && pending_input.empty()) input.reset();
+
+            while (input.open() || out.open() || err.open()) {
+                std::array<pollfd, 3> fds{};
+                nfds_t count = 0;
+                const auto watch = [&](const Fd& fd, short events) {
+                    if (fd.open()) fds[count++] = pollfd{fd.get(), events, 0};
+                };
+                watch(input, POLLOUT);
+                watch(out, POLLIN);
+                watch(err, POLLIN);
+                if (::poll(fds.data(), count, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    return fail(Error::from_errno(errno));
+                }
+                for (nfds_t i = 0; i < count; ++i) {
+                    if (fds[i].revents == 0) continue;
+                    const int fd = fds[i].fd;
+                    bool ok = true;
+                    if (fd == input.get()) ok = feed(written, result.input_complete);
+                    else if (fd == out.get()) ok = drain(out, result.out);
+                    else if (fd == err.get()) ok = drain(err, result.err);
+                    if (!ok) return fail(Error::from_errno(errno));
+                }
+            }
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) == -1) {
+            if (errno != EINTR) return fail(Error::from_errno(errno));
+        }
+        reaped = true;
+        if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+        return result;
+    }
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
+ChildProcess::~ChildProcess() = default;
+
+Result<ProcessOutput> ChildProcess::finish() { return impl_->finish(); }
+
+Result<ChildProcess> start_process(const ProcessSpec& spec) {
+    Pipe input;
+    if (spec.input) {
+        input = KELTO_TRY(make_pipe());
+    } else {
+        input.read = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!input.read.open()) return fail(Error::from_errno(errno));
+    }
+    Pipe out = KELTO_TRY(make_pipe());
+    Pipe err = KELTO_TRY(make_pipe());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input.read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
+    // Descriptors that other code opened without close-on-exec must not leak into the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (spec.working_dir) posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir->c_str());
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &no_signals);
+    posix_spawnattr_setsigdefault(&attr, &pipe_only);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> argv_texts;
+    argv_texts.push_back(spec.program);
+    argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
+    std::vector<std::string> env_texts = child_environment(spec.extra_env);
+    std::vector<char*> argv = pointers_to(argv_texts);
+    std::vector<char*> envp = pointers_to(env_texts);
+
+    pid_t pid = -1;
+    const bool search_path = spec.program.find('/') == std::string::npos;
+    const int rc = search_path ? ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data())
+                               : ::posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return fail(Error::from_errno(rc));
+
+    auto impl = std::make_unique<ChildProcess::Impl>();
+    impl->pid = pid;
+    impl->input = std::move(input.write);
+    impl->out = std::move(out.read);
+    impl->err = std::move(err.read);
+    if (spec.input) impl->pending_input = *spec.input;
+    return ChildProcess(std::move(impl));
+}
+
+}  // namespace kelto
+#endif

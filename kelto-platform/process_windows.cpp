@@ -1,0 +1,303 @@
+#ifdef _WIN32
+#include "kelto-platform/process.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace kelto {
+namespace {
+
+constexpr DWORD kChunk = 64 * 1024;
+
+Error last_error() { return Error::from_error_code(std::error_code(static_cast<int>(::GetLastError()), std::system_category())); }
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            h_ = std::exchange(other.h_, nullptr);
+        }
+        return *this;
+    }
+    ~Handle() { reset(); }
+
+    HANDLE get() const { return h_; }
+    bool open() const { return h_ != nullptr; }
+    void reset() {
+        if (h_) ::CloseHandle(h_);
+        h_ = nullptr;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+std::wstring widen(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int len = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(len), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), len);
+    return wide;
+}
+
+// Quotes one argument so that the C runtime's command-line parser hands it back unchanged.
+void append_quoted(std::wstring& line, const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    for (auto it = arg.begin();; ++it) {
+        std::size_t backslashes = 0;
+        while (it != arg.end() && *it == L'\\') {
+            ++it;
+            ++backslashes;
+        }
+        if (it == arg.end()) {
+            line.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (*it == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            line.append(backslashes, L'\\');
+        }
+        line += *it;
+    }
+    line += L'"';
+}
+
+bool is_file(const std::wstring& path) {
+    const DWORD attrs = ::GetFileAttributesW(path.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The program's full path from the folders of "PATH". Unlike CreateProcessW's own search, the
+// current folder is never tried, so a stray "git.exe" in a workspace cannot run.
+std::optional<std::wstring> find_program(const std::string& program) {
+    std::wstring name = widen(program);
+    if (name.find_first_of(L"\\/") != std::wstring::npos) return name;
+    if (name.find(L'.') == std::wstring::npos) name += L".exe";
+    const DWORD len = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (len == 0) return std::nullopt;
+    std::wstring path(len, L'\0');
+    path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), len));
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(L';', start);
+        if (end == std::wstring::npos) end = path.size();
+        std::wstring dir = path.substr(start, end - start);
+        if (!dir.empty()) {
+            if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+            if (is_file(dir + name)) return dir + name;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The inherited environment with the extra variables added or replaced, as a sorted block.
+std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::vector<std::wstring> entries;
+    std::vector<std::wstring> extra_names;
+    for (const auto& kv : extra) extra_names.push_back(widen(kv.first));
+    if (wchar_t* block = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* p = block; *p; p += std::wcslen(p) + 1) {
+            const std::wstring_view entry(p);
+            const std::wstring_view name = entry.substr(0, entry.find(L'=', 1));
+            const bool replaced = std::any_of(extra_names.begin(), extra_names.end(), [&](const auto& n) { return same_name(n, name); });
+            if (!replaced) entries.emplace_back(entry);
+        }
+        ::FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : extra) entries.push_back(widen(name) + L"=" + widen(value));
+    std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring joined;
+    for (const auto& entry : entries) {
+        joined += entry;
+        joined += L'\0';
+    }
+    joined += L'\0';
+    return joined;
+}
+
+struct PipeEnds {
+    Handle parent;
+    Handle child;
+};
+
+// A pipe whose child end alone can be inherited.
+Result<PipeEnds> make_pipe(bool child_reads) {
+    SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, &sa, 0)) return fail(last_error());
+    PipeEnds ends;
+    ends.parent = Handle(child_reads ? write : read);
+    ends.child = Handle(child_reads ? read : write);
+    ::SetHandleInformation(ends.parent.get(), HANDLE_FLAG_INHERIT, 0);
+    return ends;
+}
+
+bool read_all(HANDLE from, std::string& sink) {
+    char buffer[kChunk];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(from, buffer, kChunk, &n, nullptr)) return ::GetLastError() == ERROR_BROKEN_PIPE;
+        if (n == 0) return true;
+        sink.append(buffer, n);
+    }
+}
+
+}  // namespace
+
+struct ChildProcess::Impl {
+    Handle process;
+    Handle input;
+    Handle out;
+    Handle err;
+    std::string pending_input;
+
+    Result<ProcessOutput> finish() {
+        ProcessOutput result;
+        bool err_ok = true;
+        bool write_ok = true;
+        DWORD write_error = 0;
+        std::thread err_reader;
+        std::thread writer;
+        try {
+            err_reader = std::thread([&] { err_ok = read_all(err.get(), result.err); });
+            if (input.open()) {
+                writer = std::thread([&] {
+                    std::size_t written = 0;
+                    while (written < pending_input.size()) {
+                        const DWORD len = static_cast<DWORD>(std::min<std::size_t>(kChunk, pending_input.size() - written));
+                        DWORD n = 0;
+                        if (!::WriteFile(input.get(), pending_input.data() + written, len, &n, nullptr)) {
+                            const DWORD code = ::GetLastError();
+                            if (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA) {
+                                result.input_complete = false;
+                            } else {
+                                write_ok = false;
+                                write_error = code;
+                            }
+                            break;
+                        }
+                        written += n;
+                    }
+                    input.reset();
+                });
+            }
+        } catch (const std::system_error& e) {
+            input.reset();
+            out.reset();
+            err.reset();
+            if (err_reader.joinable()) err_reader.join();
+            return fail(Error::from_error_code(e.code()));
+        }
+        const bool out_ok = read_all(out.get(), result.out);
+        const DWORD out_error = out_ok ? 0 : ::GetLastError();
+        if (writer.joinable()) writer.join();
+        err_reader.join();
+        if (!write_ok) return fail(Error::from_error_code(std::error_code(static_cast<int>(write_error), std::system_category())));
+        if (!out_ok) return fail(Error::from_error_code(std::error_code(static_cast<int>(out_error), std::system_category())));
+        if (!err_ok) return fail(Error("failed to read standard error"));
+        ::WaitForSingleObject(process.get(), INFINITE);
+        DWORD code = 0;
+        if (!::GetExitCodeProcess(process.get(), &code)) return fail(last_error());
+        result.exit_code = static_cast<int>(code);
+        return result;
+    }
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
+ChildProcess::~ChildProcess() = default;
+
+Result<ProcessOutput> ChildProcess::finish() { return impl_->finish(); }
+
+Result<ChildProcess> start_process(const ProcessSpec& spec) {
+    const std::optional<std::wstring> program = find_program(spec.program);
+    if (!program) return fail(Error::from_error_code(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())));
+
+    PipeEnds input;
+    if (spec.input) {
+        input = KELTO_TRY(make_pipe(true));
+    } else {
+        SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        input.child = Handle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+        if (!input.child.open()) return fail(last_error());
+    }
+    PipeEnds out = KELTO_TRY(make_pipe(false));
+    PipeEnds err = KELTO_TRY(make_pipe(false));
+
+    // Only these three handles reach the child, even while other threads start programs too.
+    HANDLE inherited[3] = {input.child.get(), out.child.get(), err.child.get()};
+    SIZE_T attr_size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
+    std::vector<char> attr_storage(attr_size);
+    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_storage.data());
+    if (!::InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) return fail(last_error());
+    if (!::UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr, nullptr)) {
+        ::DeleteProcThreadAttributeList(attrs);
+        return fail(last_error());
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.child.get();
+    startup.StartupInfo.hStdOutput = out.child.get();
+    startup.StartupInfo.hStdError = err.child.get();
+    startup.lpAttributeList = attrs;
+
+    std::wstring command_line;
+    append_quoted(command_line, *program);
+    for (const auto& arg : spec.args) {
+        command_line += L' ';
+        append_quoted(command_line, widen(arg));
+    }
+    DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+    std::wstring env;
+    if (!spec.extra_env.empty()) {
+        env = environment_block(spec.extra_env);
+        flags |= CREATE_UNICODE_ENVIRONMENT;
+    }
+    const std::wstring cwd = spec.working_dir ? spec.working_dir->wstring() : std::wstring();
+
+    PROCESS_INFORMATION info{};
+    const BOOL created = ::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                                         env.empty() ? nullptr : env.data(), cwd.empty() ? nullptr : cwd.c_str(),
+                                         &startup.StartupInfo, &info);
+    const Error spawn_error = created ? Error("") : last_error();
+    ::DeleteProcThreadAttributeList(attrs);
+    if (!created) return fail(spawn_error);
+    ::CloseHandle(info.hThread);
+
+    auto impl = std::make_unique<ChildProcess::Impl>();
+    impl->process = Handle(info.hProcess);
+    impl->input = std::move(input.parent);
+    impl->out = std::move(out.parent);
+    impl->err = std::move(err.parent);
+    if (spec.input) impl->pending_input = *spec.input;
+    return ChildProcess(std::move(impl));
+}
+
+}  // namespace kelto
+#endif

@@ -1,0 +1,97 @@
+#include "kelto-platform/process.hpp"
+
+#include "kelto-platform/tests/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <sstream>
+
+namespace kelto {
+namespace {
+
+ProcessOutput run_sh(const std::string& script, std::vector<std::string> args = {}, std::optional<std::string> input = {}) {
+    ProcessSpec spec{.program = "sh", .args = {"-c", script, "sh"}};
+    spec.args.insert(spec.args.end(), args.begin(), args.end());
+    spec.input = std::move(input);
+    auto result = run_process(spec);
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().full_text());
+    return result ? *result : ProcessOutput{};
+}
+
+TEST(Process, PassesEveryArgumentWholeWithoutAShell) {
+    const auto output = run_sh(R"(for a in "$@"; do printf '<%s>' "$a"; done)", {"a b", "\"q\"", "$HOME", "x;y", "", "back\\slash"});
+    EXPECT_EQ(output.out, "<a b><\"q\"><$HOME><x;y><><back\\slash>");
+    EXPECT_TRUE(output.succeeded());
+}
+
+TEST(Process, SeparatesTheOutputsAndReportsTheExitCode) {
+    const auto output = run_sh("echo out; echo err >&2; exit 3");
+    EXPECT_EQ(output.out, "out\n");
+    EXPECT_EQ(output.err, "err\n");
+    EXPECT_EQ(output.exit_code, 3);
+    EXPECT_FALSE(output.succeeded());
+}
+
+TEST(Process, LargeInputAndBothLargeOutputsDoNotDeadlock) {
+    std::string input;
+    for (int i = 0; input.size() < 8u * 1024 * 1024; ++i) input += "line " + std::to_string(i) + "\n";
+    // Writes a megabyte to standard error before it reads anything, then echoes the input.
+    const auto output = run_sh("head -c 1048576 /dev/zero >&2; cat", {}, input);
+    EXPECT_EQ(output.out, input);
+    EXPECT_EQ(output.err.size(), 1048576u);
+    EXPECT_TRUE(output.input_complete);
+}
+
+TEST(Process, EmptyOrNoInputEndsTheChildsInputAtOnce) {
+    EXPECT_EQ(run_sh("cat; echo done", {}, std::string()).out, "done\n");
+    EXPECT_EQ(run_sh("cat; echo done").out, "done\n");
+}
+
+TEST(Process, AChildThatStopsReadingNeitherKillsUsNorHangs) {
+    const auto output = run_sh("exit 0", {}, std::string(4 * 1024 * 1024, 'x'));
+    EXPECT_TRUE(output.succeeded());
+    EXPECT_FALSE(output.input_complete);
+}
+
+TEST(Process, AChildKilledByASignalHasFailed) {
+    const auto output = run_sh("kill -9 $$");
+    EXPECT_FALSE(output.exit_code.has_value());
+    EXPECT_EQ(output.signal, SIGKILL);
+    EXPECT_FALSE(output.succeeded());
+}
+
+TEST(Process, WorkingFolderAndEnvironment) {
+    testing::TempDir dir;
+    ::setenv("KELTO_INHERITED", "kept", 1);
+    ::setenv("KELTO_REPLACED", "old", 1);
+    ProcessSpec spec{.program = "sh", .args = {"-c", "pwd -P; echo $KELTO_INHERITED $KELTO_REPLACED $KELTO_ADDED"}};
+    spec.working_dir = dir.path();
+    spec.extra_env = {{"KELTO_REPLACED", "new"}, {"KELTO_ADDED", "added"}};
+    const auto output = run_process(spec);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->out, std::filesystem::canonical(dir.path()).string() + "\nkept new added\n");
+    ::unsetenv("KELTO_INHERITED");
+    ::unsetenv("KELTO_REPLACED");
+}
+
+TEST(Process, ChildHasItsOwnSessionAndNoLeakedDescriptors) {
+    const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+    ASSERT_GE(leaked, 0);
+    const auto output = run_sh(
+        R"(read -r pid comm state ppid pgrp sid rest < /proc/$$/stat; [ "$pid" = "$sid" ] && echo leader; [ -e /proc/$$/fd/$1 ] && echo leaked; true)",
+        {std::to_string(leaked)});
+    ::close(leaked);
+    EXPECT_EQ(output.out, "leader\n");
+}
+
+TEST(Process, AMissingProgramCannotStart) {
+    EXPECT_FALSE(run_process(ProcessSpec{.program = "kelto-no-such-program"}));
+    EXPECT_FALSE(run_process(ProcessSpec{.program = "/nonexistent/program"}));
+}
+
+}  // namespace
+}  // namespace kelto
