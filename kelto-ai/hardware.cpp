@@ -1,5 +1,6 @@
 #include "kelto-ai/hardware.hpp"
 
+#include "kelto-platform/process.hpp"
 #include "kelto-platform/utf8.hpp"
 
 #include <fmt/format.h>
@@ -57,6 +58,13 @@ std::string read_cpu_name() {
 }
 #endif
 
+std::optional<GpuFacts> query_gpu() {
+    const auto output = run_process({.program = "nvidia-smi",
+                                     .args = {"--query-gpu=name,memory.total", "--format=csv,noheader,nounits"}});
+    if (!output || !output->succeeded()) return std::nullopt;
+    return parse_gpu_query_output(output->out);
+}
+
 }  // namespace
 
 std::string cpu_name_from_cpuinfo(std::string_view cpuinfo) {
@@ -91,6 +99,10 @@ HardwareInfo detect_hardware() {
     info.cpu_name = read_cpu_name();
     info.cpu_threads = std::thread::hardware_concurrency();
     if (info.cpu_threads == 0) info.cpu_threads = 4;
+    if (auto gpu = query_gpu()) {
+        info.gpu_name = std::move(gpu->name);
+        info.gpu_vram_mb = gpu->vram_mb;
+    }
     return info;
 }
 

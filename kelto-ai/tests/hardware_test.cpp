@@ -1,6 +1,11 @@
 #include "kelto-ai/hardware.hpp"
 
+#include "kelto-platform/tests/temp_dir.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace kelto {
 namespace {
@@ -45,6 +50,31 @@ TEST(Hardware, ProbeIsComplete) {
     EXPECT_GT(info.cpu_threads, 0u);
     EXPECT_FALSE(info.cpu_name.empty());
 }
+
+#ifndef _WIN32
+// A stand-in GPU tool first on PATH: its first line is the one recorded, a failing run means no GPU.
+TEST(Hardware, ProbeReadsTheGpuTool) {
+    const testing::TempDir dir;
+    const auto tool = dir.write("nvidia-smi", "#!/bin/sh\n[ -n \"$KELTO_TEST_GPU_FAIL\" ] && exit 3\n"
+                                              "echo 'NVIDIA GeForce RTX 4090, 24564'\necho 'Other, 1'\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path().string() + ":" + old_path).c_str(), 1);
+
+    const auto info = detect_hardware();
+    EXPECT_EQ(info.gpu_name, "NVIDIA GeForce RTX 4090");
+    EXPECT_EQ(info.gpu_vram_mb, 24564u);
+    EXPECT_EQ(hardware_label(info), "RTX 4090 (24.0 GB)");
+
+    setenv("KELTO_TEST_GPU_FAIL", "1", 1);
+    const auto failed = detect_hardware();
+    EXPECT_FALSE(failed.gpu_name);
+    EXPECT_FALSE(failed.gpu_vram_mb);
+
+    unsetenv("KELTO_TEST_GPU_FAIL");
+    setenv("PATH", old_path.c_str(), 1);
+}
+#endif
 
 TEST(Hardware, Label) {
     HardwareInfo cpu_only{8, "cpu", std::nullopt, std::nullopt};
