@@ -1,0 +1,31 @@
+// Kelto's entry: logging, the start path, the application, the main window, the event loop.
+
+#include "kelto-app/logging.hpp"
+#include "kelto-app/main_window.hpp"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+int main(int argc, char** argv) {
+    kelto::install_logging(kelto::log_filter_from_env(std::getenv("SPDLOG_LEVEL")), std::getenv("NO_COLOR"));
+
+    // Only the first argument counts, taken as it is; an empty one still names a (failing) path.
+    std::optional<std::filesystem::path> start_path;
+    if (argc > 1) start_path = std::filesystem::path(argv[1]);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kelto");
+    QApplication::setDesktopFileName("kelto");
+    QApplication::setWindowIcon(QIcon(":/kelto/kelto.svg"));
+
+    auto* view = kelto::open_main_window(std::move(start_path));
+    if (const char* exit_after = std::getenv("KELTO_EXIT_AFTER_FIRST_FRAME"); exit_after && *exit_after == '1')
+        kelto::quit_after_first_frame(*view);
+
+    QApplication::exec();
+    return 0;
+}
