@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 int main(int argc, char** argv) {
     kelto::install_logging(kelto::log_filter_from_env(std::getenv("SPDLOG_LEVEL")), std::getenv("NO_COLOR"));
@@ -23,8 +24,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/kelto/kelto.svg"));
 
     auto* view = kelto::open_main_window(std::move(start_path));
-    if (const char* exit_after = std::getenv("KELTO_EXIT_AFTER_FIRST_FRAME"); exit_after && *exit_after == '1')
-        kelto::quit_after_first_frame(*view);
+    // Start-up timing and screenshots: quit once the first frame is painted, optionally saving it.
+    const char* exit_after = std::getenv("KELTO_EXIT_AFTER_FIRST_FRAME");
+    const char* grab_path = std::getenv("KELTO_FIRST_FRAME_GRAB");
+    if (grab_path && *grab_path)
+        kelto::quit_after_first_frame(*view, QString::fromLocal8Bit(grab_path));
+    else if (exit_after && std::string_view(exit_after) == "1")
+        kelto::quit_after_first_frame(*view, std::nullopt);
 
     QApplication::exec();
     return 0;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -17,17 +18,23 @@ namespace {
 
 class FirstFrameWatcher : public QObject {
 public:
-    using QObject::QObject;
+    FirstFrameWatcher(KeltoAppView& view, std::optional<QString> grab_path)
+        : QObject(&view), view_(view), grab_path_(std::move(grab_path)) {}
+
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            // Quit after the paint has been delivered, not inside it.
-            QTimer::singleShot(0, qApp, &QApplication::quit);
-        }
+        if (event->type() != QEvent::Paint || seen_) return false;
+        seen_ = true;
+        // Act after the paint has been delivered, not inside it.
+        QTimer::singleShot(0, this, [this] {
+            if (grab_path_ && !view_.grab().save(*grab_path_)) spdlog::error("cannot save {}", grab_path_->toStdString());
+            QApplication::quit();
+        });
         return false;
     }
 
 private:
+    KeltoAppView& view_;
+    std::optional<QString> grab_path_;
     bool seen_ = false;
 };
 
@@ -54,6 +61,8 @@ KeltoAppView* open_main_window(std::optional<std::filesystem::path> start_path) 
     return view;
 }
 
-void quit_after_first_frame(KeltoAppView& view) { view.installEventFilter(new FirstFrameWatcher(&view)); }
+void quit_after_first_frame(KeltoAppView& view, std::optional<QString> grab_path) {
+    view.installEventFilter(new FirstFrameWatcher(view, std::move(grab_path)));
+}
 
 }  // namespace kelto

@@ -3,6 +3,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <filesystem>
 #include <optional>
@@ -19,7 +20,8 @@ QRect centred_bounds(QSize size, std::optional<QRect> display);
 // Shows the window; the view is the window and lives until it closes.
 KeltoAppView* open_main_window(std::optional<std::filesystem::path> start_path);
 
-// Quits the application right after the window's first paint (used to time start-up).
-void quit_after_first_frame(KeltoAppView& view);
+// Quits the application right after the window's first paint (used to time start-up), saving
+// what the window shows first when `grab_path` is given.
+void quit_after_first_frame(KeltoAppView& view, std::optional<QString> grab_path);
 
 }  // namespace kelto
