@@ -3,6 +3,7 @@
 // Handlers change fields and call `notify()`; `render()` brings the widgets in line with the fields.
 
 #include "kelto-ai/hardware.hpp"
+#include "kelto-ai/sidecar.hpp"
 #include "kelto-config/session.hpp"
 #include "kelto-config/settings.hpp"
 #include "kelto-config/workspace.hpp"
@@ -108,6 +109,7 @@ public:
     HardwareInfo hardware;
     std::vector<std::string> ai_models;
     std::string ai_status = "Ready";
+    SidecarHandle sidecar;
     std::optional<std::size_t> active_tab;
     std::optional<std::size_t> active_terminal;
     std::uint64_t status_generation = 0;
