@@ -172,3 +172,25 @@ TEST_F(LayoutTest, StatusTexts) {
 
 }  // namespace
 }  // namespace kelto::testing
+
+namespace kelto::testing {
+namespace {
+
+// Handlers that switch the side panel or close an overlay redraw even when the operation they then
+// run has nothing to do (no repository to scan, a cancelled picker).
+TEST_F(LayoutTest, SwitchingHandlersAlwaysRedraw) {
+    for (const char* id : {"refresh_git", "ai_generate_commit"}) {
+        auto& view = make_view();
+        view.sidebar_visible = false;
+        view.notify();
+        frame();
+        view.run_command(id);
+        frame();
+        EXPECT_TRUE(side_panel()->isVisibleTo(&view)) << id;
+        EXPECT_EQ(text("kelto-side-title"), "SOURCE CONTROL") << id;
+        EXPECT_TRUE(slot_active("nav-git")) << id;
+    }
+}
+
+}  // namespace
+}  // namespace kelto::testing
