@@ -1,0 +1,20 @@
+#pragma once
+// Kit initialisation and the theme in force. The theme lives on the application object, the one
+// piece of global state the program allows.
+
+#include "kelto-kit/theme.hpp"
+
+class QApplication;
+
+namespace kelto {
+
+// Once, after the application exists: compiled-in icons, the kit's dark style for every Qt
+// widget (scrollbars, tooltips, menus, inputs, focus rings), the window-wide key routing.
+void install_kit(QApplication& app);
+
+// The colours in force (the table's defaults before install_kit).
+const Theme& theme();
+// Replaces the colours in force and repaints every widget.
+void set_theme(const Theme& replacement);
+
+}  // namespace kelto

@@ -1,0 +1,104 @@
+#include "kelto-kit/elided_label.hpp"
+#include "kelto-kit/flow_layout.hpp"
+#include "kelto-kit/pill_badge.hpp"
+#include "kelto-kit/virtual_list.hpp"
+#include "input_events.hpp"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kelto {
+namespace {
+
+using testing::send_mouse;
+
+std::vector<ListRow> numbered_rows(int count) {
+    std::vector<ListRow> rows(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rows[size_t(i)].lines = {{RowIcon{"icons/file-text.svg", Qt::gray, 13},
+                                  RowText{QStringLiteral("file-%1.txt").arg(i), Qt::white, kTextXs, 400, true}}};
+    return rows;
+}
+
+struct TreeList {
+    QWidget window;
+    VirtualList* list;
+
+    TreeList() {
+        window.resize(300, 400);
+        list = new VirtualList("explorer-tree-scroll", "tree-row", {.row_height = 24, .padding = {0, 4, 0, 4}},
+                               &window);
+        list->setGeometry(0, 0, 300, 400);
+        list->set_rows(numbered_rows(50'000));
+        window.show();
+    }
+    void click_row_at(QPoint viewport_pos, Qt::MouseButton button) {
+        QWidget& vp = *list->viewport();
+        send_mouse(vp, QEvent::MouseButtonPress, viewport_pos, button, button);
+        send_mouse(vp, QEvent::MouseButtonRelease, viewport_pos, button, Qt::NoButton);
+    }
+};
+
+TEST(VirtualList, FindsRowsByPositionAcrossFiftyThousandRows) {
+    TreeList tree;
+    EXPECT_EQ(tree.list->content_height(), 8 + 50'000 * 24);
+    EXPECT_EQ(tree.list->row_at(QPoint(10, 4 + 24 * 3 + 5)), 3);
+    EXPECT_EQ(tree.list->row_at(QPoint(10, 1)), -1);  // the padding above the first row
+
+    tree.list->scroll_to_row(40'000);
+    const QRect rect = tree.list->row_rect(40'000);
+    EXPECT_GE(rect.top(), 0);
+    EXPECT_LE(rect.bottom(), tree.list->viewport()->height());
+    EXPECT_EQ(tree.list->row_at(rect.center()), 40'000);
+    EXPECT_FALSE(tree.list->grab().isNull());  // paints the rows in view
+}
+
+TEST(VirtualList, ReportsClicksRightPressesAndHoverByRowIndex) {
+    TreeList tree;
+    QSignalSpy clicked(tree.list, &VirtualList::row_clicked);
+    QSignalSpy right(tree.list, &VirtualList::row_right_pressed);
+    tree.list->verticalScrollBar()->setValue(24 * 100);
+    const QPoint on_row = tree.list->row_rect(105).center();
+
+    tree.click_row_at(on_row, Qt::LeftButton);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toInt(), 105);
+
+    tree.click_row_at(on_row, Qt::RightButton);
+    ASSERT_EQ(right.count(), 1);
+    EXPECT_EQ(right.at(0).at(0).toInt(), 105);
+    EXPECT_EQ(right.at(0).at(1).toPoint(), tree.list->viewport()->mapTo(&tree.window, on_row));
+    EXPECT_EQ(clicked.count(), 1);
+
+    send_mouse(*tree.list->viewport(), QEvent::MouseMove, on_row, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(tree.list->hovered_row(), 105);
+    tree.list->set_rows(numbered_rows(10));  // the hovered row is gone
+    EXPECT_EQ(tree.list->hovered_row(), -1);
+}
+
+TEST(BuildingBlocks, ElidedTextPillAndWrappingRow) {
+    ElidedLabel label("a-very-long-workspace-name-that-does-not-fit", Qt::white, ui_font(kTextXs));
+    label.resize(80, 16);
+    EXPECT_TRUE(label.shown_text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(label.minimumSizeHint().width(), 0);
+    label.resize(1000, 16);
+    EXPECT_EQ(label.shown_text(), label.text());
+
+    PillBadge badge("12345", {.background = QColor("#7c9cff"), .foreground = QColor("#0b0e14")});
+    EXPECT_GT(badge.sizeHint().width(), QFontMetrics(ui_font(10, 700)).horizontalAdvance("12345"));
+
+    QWidget chips;
+    auto* flow = new FlowLayout(4, &chips);
+    for (int i = 0; i < 5; ++i) {
+        auto* chip = new QWidget;
+        chip->setFixedSize(100, 20);
+        flow->addWidget(chip);
+    }
+    EXPECT_EQ(flow->heightForWidth(250), 3 * 20 + 2 * 4);  // two chips a line
+    EXPECT_EQ(flow->heightForWidth(1000), 20);
+}
+
+}  // namespace
+}  // namespace kelto

@@ -1,0 +1,63 @@
+#include "kelto-kit/text_input.hpp"
+
+#include "kelto-kit/icons.hpp"
+#include "kelto-kit/kit.hpp"
+
+#include <QAction>
+#include <QKeyEvent>
+
+namespace kelto {
+namespace {
+
+int height_for(InputSize size) {
+    switch (size) {
+    case InputSize::ExtraSmall: return 24;
+    case InputSize::Small: return 28;
+    case InputSize::Default: return 32;
+    }
+    return 32;
+}
+
+int font_for(InputSize size) { return size == InputSize::Default ? kTextSm : kTextXs; }
+
+}  // namespace
+
+TextInput::TextInput(const QString& placeholder, QWidget* parent) : QLineEdit(parent) {
+    setPlaceholderText(placeholder);
+    setClearButtonEnabled(true);
+    // Qt names its clear action; give it the kit's icon.
+    if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setIcon(tinted_icon(QStringLiteral("icons/x.svg"), theme().color(ThemeColor::MutedForeground)));
+    connect(this, &QLineEdit::textEdited, this, &TextInput::changed);
+    set_input_size(InputSize::Default);
+}
+
+void TextInput::set_value(const QString& value) {
+    if (value != text()) setText(value);
+}
+
+void TextInput::set_input_size(InputSize size) {
+    setFixedHeight(height_for(size));
+    setFont(ui_font(font_for(size)));
+}
+
+void TextInput::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit entered(event->modifiers().testFlag(Qt::ControlModifier));
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextInput::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    emit focused();
+}
+
+void TextInput::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    emit blurred();
+}
+
+}  // namespace kelto

@@ -1,0 +1,73 @@
+#pragma once
+// A list that stays smooth with tens of thousands of rows: it holds row descriptions and paints
+// only the rows in view. Rows share one element id keyed by their index; hovering highlights a
+// row, a left click and a right press report the row's index.
+
+#include "kelto-kit/list_row.hpp"
+#include "kelto-kit/row_painter.hpp"
+
+#include <QAbstractScrollArea>
+#include <QMargins>
+#include <QPoint>
+
+#include <vector>
+
+namespace kelto {
+
+struct ListStyle {
+    int row_height = 24;
+    int row_spacing = 0;     // room below each row
+    int radius = 0;          // corners of the row background
+    QMargins padding;        // around all rows
+    RowGeometry geometry;    // inside each row
+    QColor hover_background = QColor(0x19, 0x20, 0x2d);
+};
+
+class VirtualList : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    VirtualList(const QString& id, const QString& row_id, const ListStyle& style = {}, QWidget* parent = nullptr);
+
+    void set_rows(std::vector<ListRow> rows);
+    const std::vector<ListRow>& rows() const { return rows_; }
+    int row_count() const { return int(rows_.size()); }
+    const QString& row_id() const { return row_id_; }
+
+    // Where row index sits, in the viewport's coordinates (it may lie outside the view).
+    QRect row_rect(int index) const;
+    // The row under a viewport point, or -1.
+    int row_at(QPoint viewport_pos) const;
+    int hovered_row() const { return hovered_; }
+    void scroll_to_row(int index);
+    // Height of all rows with the padding: what the list wants when nothing limits it.
+    int content_height() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+signals:
+    void row_clicked(int index);
+    void row_right_pressed(int index, QPoint window_pos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void update_scroll_range();
+    void set_hovered(int index);
+    int stride() const { return style_.row_height + style_.row_spacing; }
+
+    QString row_id_;
+    ListStyle style_;
+    std::vector<ListRow> rows_;
+    int hovered_ = -1;
+    int pressed_ = -1;
+};
+
+}  // namespace kelto
