@@ -1,0 +1,115 @@
+#include "kelto-git/runner.hpp"
+
+#include "kelto-git/text.hpp"
+#include "kelto-platform/paths.hpp"
+#include "kelto-platform/process.hpp"
+#include "kelto-platform/utf8.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace kelto {
+namespace {
+
+ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std::optional<std::string_view> input) {
+    ProcessSpec spec{.program = "git", .args = {"-C", path_to_utf8(repo), "-c", "core.quotepath=false"}};
+    spec.args.insert(spec.args.end(), args.begin(), args.end());
+#ifndef _WIN32
+    // No console to hide here; what must never happen instead is git waiting on a credential
+    // prompt that nobody can see.
+    spec.extra_env.emplace_back("GIT_TERMINAL_PROMPT", "0");
+#endif
+    if (input) spec.input = std::string(*input);
+    return spec;
+}
+
+Error exit_failure(const GitArgs& args, const ProcessOutput& output) {
+    const std::string err = to_valid_utf8(output.err);
+    std::string_view reason = git_text::trim(err);
+    std::string out;
+    if (reason.empty()) {
+        out = to_valid_utf8(output.out);
+        reason = git_text::trim(out);
+    }
+    return Error(fmt::format("git {} failed: {}", render_git_args(args), reason));
+}
+
+Result<ProcessOutput> run_to_end(const std::filesystem::path& repo, const GitArgs& args) {
+    auto output = run_process(git_spec(repo, args, std::nullopt));
+    if (!output) return fail(std::move(output.error()).context(fmt::format("failed to execute git {}", render_git_args(args))));
+    if (!output->succeeded()) return fail(exit_failure(args, *output));
+    return output;
+}
+
+bool is_unprintable(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || cp == 0x061C || cp == 0x180E ||
+           (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) ||
+           cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB);
+}
+
+void append_escaped(std::string& out, std::string_view arg) {
+    const std::string text = to_valid_utf8(arg);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        switch (cp) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case 0: out += "\\0"; break;
+            default:
+                if (is_unprintable(cp)) out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
+                else out.append(text, i, len);
+        }
+        i += len;
+    }
+}
+
+}  // namespace
+
+std::string render_git_args(const GitArgs& args) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += '"';
+        append_escaped(out, args[i]);
+        out += '"';
+    }
+    out += ']';
+    return out;
+}
+
+Result<std::string> run_git(const std::filesystem::path& repo, const GitArgs& args) {
+    const ProcessOutput output = KELTO_TRY(run_to_end(repo, args));
+    std::string out = to_valid_utf8(output.out);
+    if (!git_text::trim(out).empty()) return out;
+    return to_valid_utf8(output.err);
+}
+
+Result<std::string> run_git_bytes(const std::filesystem::path& repo, const GitArgs& args) {
+    ProcessOutput output = KELTO_TRY(run_to_end(repo, args));
+    return std::move(output.out);
+}
+
+Result<std::string> run_git_with_stdin(const std::filesystem::path& repo, const GitArgs& args, std::string_view input) {
+    auto child = start_process(git_spec(repo, args, input));
+    if (!child) return fail(std::move(child.error()).context(fmt::format("failed to spawn git {}", render_git_args(args))));
+    const ProcessOutput output = KELTO_TRY(child->finish());
+    // Git's own reason for stopping early says more than the broken pipe it left behind.
+    if (!output.succeeded()) return fail(exit_failure(args, output));
+    if (!output.input_complete) return fail(Error::from_errno(EPIPE));
+    return to_valid_utf8(output.out);
+}
+
+GitArgs stable_diff_args(std::string_view subcommand) {
+    return {"-c", "diff.noprefix=false", "-c", "diff.mnemonicPrefix=false", std::string(subcommand),
+            "--no-color", "--no-ext-diff", "--no-textconv"};
+}
+
+}  // namespace kelto

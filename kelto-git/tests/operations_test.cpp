@@ -1,0 +1,169 @@
+#include "kelto-git/operations.hpp"
+
+#include "kelto-git/tests/git_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelto {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GitRepo;
+using testing::TempDir;
+
+class Operations : public ::testing::Test {
+protected:
+    TempDir dir;
+    GitRepo repo{dir / "repo"};
+
+    void SetUp() override {
+        repo.write("tracked.txt", "original\n");
+        repo.commit_all("base");
+    }
+    std::string short_status() const { return repo.git({"status", "--porcelain", "-uall"}); }
+};
+
+TEST_F(Operations, StageAndUnstageOnePathOrEverything) {
+    repo.write("tracked.txt", "changed\n");
+    repo.write("new.txt", "new\n");
+    ASSERT_TRUE(stage_path(repo.path(), "new.txt"));
+    EXPECT_EQ(short_status(), "A  new.txt\n M tracked.txt\n");
+    ASSERT_TRUE(unstage_path(repo.path(), "new.txt"));
+    EXPECT_EQ(short_status(), " M tracked.txt\n?? new.txt\n");
+    ASSERT_TRUE(stage_all(repo.path()));
+    EXPECT_EQ(short_status(), "A  new.txt\nM  tracked.txt\n");
+    ASSERT_TRUE(unstage_all(repo.path()));
+    EXPECT_EQ(short_status(), " M tracked.txt\n?? new.txt\n");
+}
+
+TEST(Unstaging, BeforeTheFirstCommitFallsBackToRemovingFromTheIndex) {
+    TempDir dir;
+    GitRepo repo(dir / "fresh");
+    repo.write("a.txt", "a\n");
+    repo.write("b.txt", "b\n");
+    repo.git({"add", "-A"});
+    ASSERT_TRUE(unstage_path(repo.path(), "a.txt"));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "A  b.txt\n?? a.txt\n");
+    ASSERT_TRUE(unstage_all(repo.path()));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "?? a.txt\n?? b.txt\n");
+}
+
+TEST_F(Operations, AFailedResetWithAHeadIsReportedAndNothingIsRemovedFromTheIndex) {
+    repo.write("tracked.txt", "changed\n");
+    repo.git({"add", "tracked.txt"});
+    repo.write(".git/index.lock", "");
+    const auto one = unstage_path(repo.path(), "tracked.txt");
+    const auto all = unstage_all(repo.path());
+    fs::remove(repo.path() / ".git/index.lock");
+    ASSERT_FALSE(one);
+    EXPECT_TRUE(one.error().outermost().starts_with(R"x(git ["reset", "-q", "HEAD", "--", "tracked.txt"] failed: )x"));
+    ASSERT_FALSE(all);
+    EXPECT_TRUE(all.error().outermost().starts_with(R"x(git ["reset", "-q", "HEAD"] failed: )x"));
+    EXPECT_EQ(short_status(), "M  tracked.txt\n");
+}
+
+TEST_F(Operations, DiscardTrackedChangesLeavesTheStagedEntryAlone) {
+    repo.write("tracked.txt", "staged\n");
+    repo.git({"add", "tracked.txt"});
+    repo.write("tracked.txt", "staged and changed again\n");
+    ASSERT_TRUE(discard_changes(repo.path(), "tracked.txt", false));
+    EXPECT_EQ(repo.read("tracked.txt"), "staged\n");
+    EXPECT_EQ(short_status(), "M  tracked.txt\n");
+}
+
+TEST_F(Operations, DiscardUntrackedFilesAndFolders) {
+    repo.write("junk.txt", "x");
+    repo.write("junk dir/a/b.txt", "x");
+    ASSERT_TRUE(discard_changes(repo.path(), "junk.txt", true));
+    ASSERT_TRUE(discard_changes(repo.path(), "junk dir/a/b.txt", true));
+    ASSERT_TRUE(discard_changes(repo.path(), "junk dir", true));
+    ASSERT_TRUE(discard_changes(repo.path(), "never existed", true));
+    EXPECT_FALSE(fs::exists(repo.path() / "junk.txt"));
+    EXPECT_FALSE(fs::exists(repo.path() / "junk dir"));
+    EXPECT_EQ(short_status(), "");
+}
+
+TEST_F(Operations, DiscardingAnUntrackedLinkRemovesTheLinkNotItsTarget) {
+    const auto keep = dir.write("outside/keep.txt", "precious");
+    fs::create_directory_symlink(dir / "outside", repo.path() / "folder-link");
+    fs::create_symlink(keep, repo.path() / "file-link");
+    ASSERT_TRUE(discard_changes(repo.path(), "folder-link", true));
+    ASSERT_TRUE(discard_changes(repo.path(), "file-link", true));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(repo.path() / "folder-link")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(repo.path() / "file-link")));
+    EXPECT_EQ(testing::read_all(keep), "precious");
+}
+
+TEST_F(Operations, DiscardRefusesAFolderHoldingARepositoryAndPathsOutside) {
+    GitRepo nested(repo.path() / "vendor" / "lib");
+    nested.write("work.txt", "unpushed work");
+    const auto refused = discard_changes(repo.path(), "vendor", true);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().outermost().find("vendor"), std::string::npos);
+    EXPECT_NE(refused.error().outermost().find((repo.path() / "vendor" / "lib").string()), std::string::npos);
+    EXPECT_EQ(nested.read("work.txt"), "unpushed work");
+
+    dir.write("sibling.txt", "x");
+    for (const char* path : {"../sibling.txt", "", "/tmp", "a/../../sibling.txt"}) {
+        EXPECT_FALSE(discard_changes(repo.path(), path, true)) << path;
+    }
+    EXPECT_TRUE(fs::exists(dir / "sibling.txt"));
+}
+
+TEST_F(Operations, CommitTrimsTheMessageAndReturnsTheShortHash) {
+    repo.write("tracked.txt", "next\n");
+    repo.git({"add", "-A"});
+    for (const char* blank : {"", "  \n\t\r\n "}) {
+        const auto refused = commit_staged(repo.path(), blank);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().outermost(), "commit message cannot be empty");
+    }
+    const auto hash = commit_staged(repo.path(), "\n\n  Subject line\n\nBody text.\n\n  ");
+    ASSERT_TRUE(hash) << hash.error().full_text();
+    EXPECT_EQ(*hash + "\n", repo.git({"rev-parse", "--short", "HEAD"}));
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%B"}), "Subject line\n\nBody text.\n\n");  // %B adds one line end
+
+    const auto nothing = commit_staged(repo.path(), "nothing staged");
+    ASSERT_FALSE(nothing);
+    EXPECT_TRUE(nothing.error().outermost().starts_with(R"x(git ["commit", "-F", "-"] failed: )x"));
+}
+
+TEST_F(Operations, CheckoutAndCreateBranches) {
+    ASSERT_TRUE(create_branch(repo.path(), "topic"));
+    EXPECT_EQ(repo.git({"branch", "--show-current"}), "topic\n");
+    const auto exists = create_branch(repo.path(), "topic");
+    ASSERT_FALSE(exists);
+    EXPECT_TRUE(exists.error().outermost().starts_with(R"x(git ["checkout", "-b", "topic"] failed: fatal: )x"));
+    ASSERT_TRUE(checkout_branch(repo.path(), "main"));
+    EXPECT_EQ(repo.git({"branch", "--show-current"}), "main\n");
+    EXPECT_FALSE(checkout_branch(repo.path(), "-f"));
+    EXPECT_FALSE(create_branch(repo.path(), "--orphan"));
+}
+
+TEST_F(Operations, AStaleBranchNameNeverChecksOutAFileOfThatName) {
+    repo.write("notes", "committed\n");
+    repo.commit_all("notes");
+    repo.write("notes", "uncommitted work\n");
+    const auto result = checkout_branch(repo.path(), "notes");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(repo.read("notes"), "uncommitted work\n");
+}
+
+TEST_F(Operations, RemoteOperationsAgainstALocalBareRemote) {
+    testing::git_in(dir.path(), {"init", "-q", "--bare", "-b", "main", "remote.git"});
+    repo.git({"remote", "add", "origin", (dir / "remote.git").string()});
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    repo.write("tracked.txt", "pushed\n");
+    repo.commit_all("to push");
+    ASSERT_TRUE(remote_operation(repo.path(), "push"));
+    EXPECT_EQ(testing::git_in(dir / "remote.git", {"log", "-1", "--format=%s"}), "to push\n");
+    ASSERT_TRUE(remote_operation(repo.path(), "pull"));
+    ASSERT_TRUE(remote_operation(repo.path(), "anything else fetches"));
+    repo.git({"remote", "set-url", "origin", (dir / "missing.git").string()});
+    const auto failed = remote_operation(repo.path(), "fetch");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().outermost().starts_with(R"x(git ["fetch", "--all", "--prune"] failed: )x"));
+}
+
+}  // namespace
+}  // namespace kelto
