@@ -1,27 +1,25 @@
 #pragma once
 // The one main window: the main view at 1360 x 860 logical pixels, centred on the primary screen.
 
-#include <QRect>
 #include <QSize>
 #include <QString>
+
+class QWidget;
 
 #include <filesystem>
 #include <optional>
 
 namespace kelto {
 
-class KeltoAppView;
 
 inline constexpr QSize kMainWindowSize{1360, 860};
 
-// Each dimension clamped to the display, then centred on it; at the origin when no display is known.
-QRect centred_bounds(QSize size, std::optional<QRect> display);
-
-// Shows the window; the view is the window and lives until it closes.
-KeltoAppView* open_main_window(std::optional<std::filesystem::path> start_path);
+// Opens and shows the window "Kelto" holding a new main view, with the key bindings installed.
+// The window lives until it is closed; the view lives as long as the window.
+QWidget* open_main_window(std::optional<std::filesystem::path> start_path);
 
 // Quits the application right after the window's first paint (used to time start-up), saving
 // what the window shows first when `grab_path` is given.
-void quit_after_first_frame(KeltoAppView& view, std::optional<QString> grab_path);
+void quit_after_first_frame(QWidget& window, std::optional<QString> grab_path);
 
 }  // namespace kelto

@@ -31,12 +31,12 @@ inline constexpr std::array<ActionSpec, 12> ACTIONS{{
     {"kelto::DismissOverlay", &KeltoAppView::on_dismiss_overlay},
 }};
 
-struct KeyBinding {
+struct BindingSpec {
     std::string_view keystrokes;  // modifiers joined by "-", then the key: "ctrl-shift-p"
     std::string_view action;
 };
 
-inline constexpr std::array<KeyBinding, 13> KEY_BINDINGS{{
+inline constexpr std::array<BindingSpec, 13> KEY_BINDINGS{{
     {"ctrl-s", "kelto::SaveFile"},
     {"ctrl-w", "kelto::CloseTab"},
     {"ctrl-p", "kelto::QuickOpen"},
@@ -52,10 +52,8 @@ inline constexpr std::array<KeyBinding, 13> KEY_BINDINGS{{
     {"escape", "kelto::DismissOverlay"},
 }};
 
-// One QAction per action on the view, named by the action, running its handler.
-void install_actions(KeltoAppView& view);
-
-// Gives the view's actions their key bindings, active anywhere in the window, text inputs included.
-void register_key_bindings(KeltoAppView& view);
+// Installs the thirteen bindings on the window, each running its action's handler on the view;
+// they act wherever the focus is inside the window, text inputs included.
+void register_key_bindings(QWidget& window, KeltoAppView& view);
 
 }  // namespace kelto

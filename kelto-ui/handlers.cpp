@@ -5,7 +5,7 @@
 #include "kelto-ui/commands.hpp"
 #include "kelto-ui/view.hpp"
 
-#include <QLineEdit>
+#include "kelto-kit/text_input.hpp"
 
 namespace kelto {
 
@@ -28,23 +28,23 @@ void KeltoAppView::on_close_tab() {
 void KeltoAppView::on_quick_open() {
     overlay = OverlayKind::QuickOpen;
     quick_open_query.clear();
-    quick_open_input->clear();
-    quick_open_input->setFocus();
+    quick_open_input->set_value({});
+    quick_open_input->focus();
     notify();
 }
 
 void KeltoAppView::on_command_palette() {
     overlay = OverlayKind::CommandPalette;
     palette_query.clear();
-    palette_input->clear();
-    palette_input->setFocus();
+    palette_input->set_value({});
+    palette_input->focus();
     notify();
 }
 
 void KeltoAppView::on_focus_search() {
     sidebar_tab = SidebarTab::Search;
     sidebar_visible = true;
-    search_input->setFocus();
+    search_input->focus();
     notify();
 }
 
@@ -105,13 +105,13 @@ void KeltoAppView::on_status_git() {
 void KeltoAppView::on_quick_open_input(InputEvent event) {
     // Enter opens the best match once the file index and its ranking exist.
     if (event != InputEvent::Change) return;
-    quick_open_query = quick_open_input->text().toStdString();
+    quick_open_query = quick_open_input->value().toStdString();
     notify();
 }
 
 void KeltoAppView::on_palette_input(InputEvent event) {
     if (event == InputEvent::Change) {
-        palette_query = palette_input->text().toStdString();
+        palette_query = palette_input->value().toStdString();
         notify();
         return;
     }

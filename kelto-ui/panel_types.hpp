@@ -52,18 +52,6 @@ struct SearchHit {
     std::size_t line = 0;  // 1-based
 };
 
-struct RepoChange {
-    std::string path;
-};
-
-struct RepoStatus {
-    std::string name;
-    std::filesystem::path path;
-    std::string branch;
-    std::vector<RepoChange> staged;
-    std::vector<RepoChange> unstaged;
-};
-
 struct EntryMenu {
     std::filesystem::path path;
     bool is_dir = false;

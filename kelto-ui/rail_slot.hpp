@@ -7,16 +7,17 @@
 #include <QWidget>
 
 class QFrame;
-class QLabel;
-class QToolButton;
 
 namespace kelto {
 
+class Button;
+class PillBadge;
+
 class RailSlot : public QWidget {
 public:
-    RailSlot(const QString& id, const QString& tooltip, SidebarTab tab, QWidget* parent);
+    RailSlot(const QString& id, const QString& icon, const QString& tooltip, SidebarTab tab, QWidget* parent);
 
-    QToolButton* button() const { return button_; }
+    Button* button() const { return button_; }
     SidebarTab tab() const { return tab_; }
     // The badge shows `badge` in full; 0 hides it.
     void show_state(bool active, unsigned long long badge);
@@ -29,8 +30,8 @@ private:
 
     SidebarTab tab_;
     QFrame* indicator_;
-    QToolButton* button_;
-    QLabel* badge_;
+    Button* button_;
+    PillBadge* badge_;
 };
 
 }  // namespace kelto

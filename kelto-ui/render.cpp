@@ -1,15 +1,15 @@
 // One frame: brings the frame's widgets in line with the view's fields.
 
-#include "kelto-ui/elided_label.hpp"
-#include "kelto-ui/layout_palette.hpp"
+#include "kelto-kit/button.hpp"
+#include "kelto-kit/elided_label.hpp"
+#include "kelto-kit/kit.hpp"
+#include "kelto-kit/panel_group.hpp"
 #include "kelto-ui/rail_slot.hpp"
 #include "kelto-ui/root_layout.hpp"
 #include "kelto-ui/view.hpp"
 
 #include <QLabel>
-#include <QSplitter>
 #include <QStackedWidget>
-#include <QToolButton>
 
 #include <fmt/format.h>
 
@@ -18,13 +18,12 @@
 namespace kelto {
 namespace {
 
-constexpr int kTerminalHeight = 260;
-
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 unsigned long long total_change_count(const std::vector<RepoStatus>& repos) {
-    return std::accumulate(repos.begin(), repos.end(), 0ull,
-                           [](unsigned long long sum, const RepoStatus& r) { return sum + r.staged.size() + r.unstaged.size(); });
+    return std::accumulate(repos.begin(), repos.end(), 0ull, [](unsigned long long sum, const RepoStatus& r) {
+        return sum + r.staged.size() + r.unstaged.size();
+    });
 }
 
 const char* side_title(SidebarTab tab) {
@@ -69,35 +68,30 @@ void KeltoAppView::notify() {
 void KeltoAppView::render() {
     render_pending_ = false;
     auto& l = *layout_;
+    const Theme& t = theme();
 
     const auto changes = total_change_count(repos);
     render_nav_button(*l.nav_slots[0], sidebar_visible, sidebar_tab, 0);
     render_nav_button(*l.nav_slots[1], sidebar_visible, sidebar_tab, 0);
     render_nav_button(*l.nav_slots[2], sidebar_visible, sidebar_tab, changes);
+    l.nav_terminal->set_icon_color(t.color(terminal_visible ? ThemeColor::TextPrimary : ThemeColor::TextMuted));
     l.nav_terminal->setProperty("active", terminal_visible);
 
     l.side_title->setText(side_title(sidebar_tab));
     l.side_body->setCurrentIndex(static_cast<int>(sidebar_tab));
-    l.side_panel->setVisible(sidebar_visible);
+    l.main_split->set_panel_visible(0, sidebar_visible);
+    l.editor_terminal_split->set_panel_visible(1, terminal_visible);
 
-    const bool terminal_was_hidden = l.terminal_panel->isHidden();
-    l.terminal_panel->setVisible(terminal_visible);
-    if (terminal_visible && terminal_was_hidden) {
-        const int total = l.editor_terminal_split->height();
-        l.editor_terminal_split->setSizes({std::max(total - kTerminalHeight, 0), kTerminalHeight});
-    }
-
-    l.workspace_text->setText(workspace ? qt(workspace->name) : QStringLiteral("No Workspace"));
-    l.status_git->setText(active_repo < repos.size()
-                              ? qt(fmt::format("{}: {}", repos[active_repo].name, repos[active_repo].branch))
-                              : QStringLiteral("Git: Ready"));
-    l.status_terminal->setText(terminals.empty() ? QStringLiteral("Terminal")
-                                                 : qt(fmt::format("Terminal ({})", terminals.size())));
+    l.workspace.text->set_text(workspace ? qt(workspace->name) : QStringLiteral("No Workspace"));
+    l.git.text->set_text(active_repo < repos.size()
+                             ? qt(fmt::format("{}: {}", repos[active_repo].name, repos[active_repo].branch))
+                             : QStringLiteral("Git: Ready"));
+    l.terminal.text->set_text(terminals.empty() ? QStringLiteral("Terminal")
+                                                : qt(fmt::format("Terminal ({})", terminals.size())));
     l.message->setVisible(status.has_value());
     if (status) {
-        l.message->setText(qt(status->text));
-        l.message->setStyleSheet(QStringLiteral("color: %1;").arg(
-            (status->status_is_error ? layout_palette::error_message : layout_palette::normal_message).name()));
+        l.message->set_text(qt(status->text));
+        l.message->set_color(t.color(status->status_is_error ? ThemeColor::Danger : ThemeColor::Success));
     }
 
     const auto right = right_status_texts(*this);

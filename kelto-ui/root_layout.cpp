@@ -1,94 +1,83 @@
 #include "kelto-ui/root_layout.hpp"
 
-#include "kelto-ui/elided_label.hpp"
-#include "kelto-ui/layout_palette.hpp"
+#include "kelto-kit/button.hpp"
+#include "kelto-kit/clickable_row.hpp"
+#include "kelto-kit/elided_label.hpp"
+#include "kelto-kit/icons.hpp"
+#include "kelto-kit/kit.hpp"
+#include "kelto-kit/panel_group.hpp"
+#include "kelto-kit/surface.hpp"
 #include "kelto-ui/rail_slot.hpp"
 #include "kelto-ui/view.hpp"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QLabel>
 #include <QPointer>
-#include <QSplitter>
 #include <QStackedWidget>
-#include <QToolButton>
-
-#include <utility>
 
 namespace kelto {
 namespace {
 
-constexpr int kRem = 16;
 constexpr int kRailWidth = 48;
 constexpr int kHeaderHeight = 36;
 constexpr int kStatusBarHeight = 26;
 constexpr int kStatusIconSize = 13;
-constexpr int kSidePanelWidth = 300, kSidePanelMin = 210, kSidePanelMax = 540;
-constexpr int kMainColumnMin = 320;
-constexpr int kEditorColumnMin = 160;
-constexpr int kTerminalHeight = 260, kTerminalMin = 120, kTerminalMax = 650;
+constexpr PanelSpec kSidePanel{.initial = 300, .minimum = 210, .maximum = 540};
+constexpr PanelSpec kMainColumn{.minimum = 320};
+constexpr PanelSpec kEditorColumn{.minimum = 160};
+constexpr PanelSpec kTerminalPanel{.initial = 260, .minimum = 120, .maximum = 650};
 
-QString style_sheet() {
-    using namespace layout_palette;
-    return QStringLiteral(R"(
-        #kelto-root { background: %1; color: %2; }
-        #kelto-rail { background: %3; border-right: 1px solid %4; }
-        #kelto-side-panel { background: %5; }
-        #kelto-side-header { border-bottom: 1px solid %4; }
-        #kelto-side-title { font-size: 12px; font-weight: 600; color: %6; }
-        #kelto-tab-strip { background: %3; border-bottom: 1px solid %4; }
-        #kelto-status-bar { background: %3; border-top: 1px solid %4; }
-        #kelto-status-bar QLabel, #kelto-status-bar QToolButton { font-size: 12px; color: %7; }
-        #kelto-status-bar QToolButton { border: none; background: transparent; padding: 0px; }
-        QSplitter::handle { background: %4; }
-        #kelto-rail QToolButton { border: none; background: transparent; border-radius: 4px; }
-        #kelto-rail QToolButton:hover { background: rgba(255, 255, 255, 0.06); }
-    )")
-        .arg(window_background.name(), main_text.name(), bar_background.name(), divider.name(),
-             side_panel_background.name(), muted_text.name(), status_text.name());
+QColor color(ThemeColor id) { return theme().color(id); }
+
+Surface* surface(const char* name, QColor background, Qt::Edges borders, QWidget* parent) {
+    auto* box = new Surface({.background = background, .border = color(ThemeColor::Divider), .border_edges = borders},
+                            parent);
+    box->setObjectName(name);
+    return box;
 }
 
-QFrame* styled_frame(const char* name, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    return frame;
-}
-
-// Wires a click to a handler through a weak reference, so a click after the view is gone does nothing.
-template <class Button, class Handler>
+// A click reaches the view through a weak reference, so a click after the view is gone does nothing.
+template <class Handler>
 void on_click(Button* button, KeltoAppView& view, Handler handler) {
     QObject::connect(button, &QAbstractButton::clicked, [weak = QPointer<KeltoAppView>(&view), handler] {
         if (weak) handler(*weak);
     });
 }
 
-QToolButton* rail_button(const char* id, const char* tooltip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(id);
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
+Button* rail_button(const char* id, const char* icon, const char* tooltip, QWidget* parent) {
+    auto* button = new Button(id, parent);
+    button->set_style(ButtonStyle::Ghost);
+    button->set_size(ButtonSize::Small);
+    button->set_icon(icon);
+    button->set_icon_color(color(ThemeColor::TextMuted));
+    button->set_tooltip(tooltip);
     return button;
 }
 
 QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
-    auto* rail = styled_frame("kelto-rail", &view);
+    auto* rail = surface("kelto-rail", color(ThemeColor::BarBackground), Qt::RightEdge, &view);
     rail->setFixedWidth(kRailWidth);
     auto* column = new QVBoxLayout(rail);
-    column->setContentsMargins(0, kRem / 2, 1, kRem / 2);
+    column->setContentsMargins(0, rem(0.5), 1, rem(0.5));
     column->setSpacing(0);
 
-    auto* upper = new QVBoxLayout;
-    upper->setSpacing(kRem / 4);
-    const std::pair<const char*, const char*> rail_slots[] = {
-        {"nav-explorer", "Explorer"},
-        {"nav-search", "Search (Ctrl+Shift+F)"},
-        {"nav-git", "Multi-Repo Source Control (Ctrl+Shift+G)"},
+    struct SlotSpec {
+        const char* id;
+        const char* icon;
+        const char* tooltip;
+        SidebarTab tab;
     };
-    const SidebarTab tabs[] = {SidebarTab::Explorer, SidebarTab::Search, SidebarTab::SourceControl};
+    const SlotSpec slot_specs[] = {
+        {"nav-explorer", "icons/folder-open.svg", "Explorer", SidebarTab::Explorer},
+        {"nav-search", "icons/search.svg", "Search (Ctrl+Shift+F)", SidebarTab::Search},
+        {"nav-git", "icons/git-branch.svg", "Multi-Repo Source Control (Ctrl+Shift+G)", SidebarTab::SourceControl},
+    };
+    auto* upper = new QVBoxLayout;
+    upper->setSpacing(rem(0.25));
     for (std::size_t i = 0; i < layout.nav_slots.size(); ++i) {
-        auto* slot = new RailSlot(rail_slots[i].first, rail_slots[i].second, tabs[i], rail);
-        on_click(slot->button(), view, [tab = tabs[i]](KeltoAppView& v) { v.on_nav_tab(tab); });
+        const auto& spec = slot_specs[i];
+        auto* slot = new RailSlot(spec.id, spec.icon, spec.tooltip, spec.tab, rail);
+        on_click(slot->button(), view, [tab = spec.tab](KeltoAppView& v) { v.on_nav_tab(tab); });
         upper->addWidget(slot);
         layout.nav_slots[i] = slot;
     }
@@ -96,10 +85,10 @@ QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
     column->addStretch(1);
 
     auto* lower = new QVBoxLayout;
-    lower->setSpacing(kRem / 4);
-    layout.nav_terminal = rail_button("nav-terminal", "Toggle Terminal (Ctrl+`)", rail);
-    layout.nav_palette = rail_button("nav-palette", "Command Palette (Ctrl+Shift+P)", rail);
-    layout.nav_settings = rail_button("nav-settings", "Settings (Ctrl+,)", rail);
+    lower->setSpacing(rem(0.25));
+    layout.nav_terminal = rail_button("nav-terminal", "icons/terminal.svg", "Toggle Terminal (Ctrl+`)", rail);
+    layout.nav_palette = rail_button("nav-palette", "icons/command.svg", "Command Palette (Ctrl+Shift+P)", rail);
+    layout.nav_settings = rail_button("nav-settings", "icons/settings.svg", "Settings (Ctrl+,)", rail);
     on_click(layout.nav_terminal, view, [](KeltoAppView& v) { v.on_toggle_terminal(); });
     on_click(layout.nav_palette, view, [](KeltoAppView& v) { v.on_command_palette(); });
     on_click(layout.nav_settings, view, [](KeltoAppView& v) { v.on_open_settings(); });
@@ -110,19 +99,19 @@ QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
 }
 
 QWidget* build_side_panel(KeltoAppView& view, RootLayout& layout) {
-    auto* panel = styled_frame("kelto-side-panel", &view);
-    panel->setMinimumWidth(kSidePanelMin);
-    panel->setMaximumWidth(kSidePanelMax);
+    auto* panel = surface("kelto-side-panel", color(ThemeColor::SidePanelBackground), Qt::RightEdge, &view);
     auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
 
-    auto* header = styled_frame("kelto-side-header", panel);
+    auto* header = surface("kelto-side-header", Qt::transparent, Qt::BottomEdge, panel);
     header->setFixedHeight(kHeaderHeight);
     auto* header_row = new QHBoxLayout(header);
-    header_row->setContentsMargins(kRem * 3 / 4, 0, kRem * 3 / 4, 0);
+    header_row->setContentsMargins(rem(0.75), 0, rem(0.75), 1);
     layout.side_title = new QLabel(header);
     layout.side_title->setObjectName("kelto-side-title");
+    layout.side_title->setFont(ui_font(kTextXs, 600));
+    layout.side_title->setStyleSheet(QStringLiteral("color: %1;").arg(color(ThemeColor::TextMuted).name()));
     header_row->addWidget(layout.side_title);
     header_row->addStretch(1);
     column->addWidget(header);
@@ -131,17 +120,16 @@ QWidget* build_side_panel(KeltoAppView& view, RootLayout& layout) {
     layout.side_body = new QStackedWidget(panel);
     for (int i = 0; i < 3; ++i) layout.side_body->addWidget(new QWidget(layout.side_body));
     column->addWidget(layout.side_body, 1);
-    layout.side_panel = panel;
     return panel;
 }
 
 QWidget* build_editor_column(KeltoAppView& view, RootLayout& layout) {
     auto* column_widget = new QWidget(&view);
-    column_widget->setMinimumSize(0, kEditorColumnMin);
+    column_widget->setMinimumWidth(0);
     auto* column = new QVBoxLayout(column_widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    layout.tab_strip = styled_frame("kelto-tab-strip", column_widget);
+    layout.tab_strip = surface("kelto-tab-strip", color(ThemeColor::BarBackground), Qt::BottomEdge, column_widget);
     layout.tab_strip->setFixedHeight(kHeaderHeight);
     new QHBoxLayout(layout.tab_strip);
     column->addWidget(layout.tab_strip);
@@ -151,68 +139,71 @@ QWidget* build_editor_column(KeltoAppView& view, RootLayout& layout) {
     return column_widget;
 }
 
-QWidget* build_main_column(KeltoAppView& view, RootLayout& layout) {
-    auto* split = new QSplitter(Qt::Vertical, &view);
-    split->setObjectName("kelto-editor-terminal-split");
-    split->setHandleWidth(1);
-    split->setChildrenCollapsible(false);
-    split->addWidget(build_editor_column(view, layout));
-    view.terminal_focus->setParent(split);
-    view.terminal_focus->setMinimumHeight(kTerminalMin);
-    view.terminal_focus->setMaximumHeight(kTerminalMax);
-    split->addWidget(view.terminal_focus);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
-    split->setMinimumWidth(kMainColumnMin);
-    layout.terminal_panel = view.terminal_focus;
+PanelGroup* build_main_column(KeltoAppView& view, RootLayout& layout) {
+    auto* split = new PanelGroup("kelto-editor-terminal-split", Qt::Vertical, &view);
+    split->add_panel(build_editor_column(view, layout), kEditorColumn);
+    // The terminal panel is drawn into the terminal's focus target.
+    split->add_panel(view.terminal_focus, kTerminalPanel);
     layout.editor_terminal_split = split;
     return split;
 }
 
-QToolButton* status_item(const char* id, QWidget* parent) {
-    auto* item = new QToolButton(parent);
-    item->setObjectName(id);
-    item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    item->setIconSize({kStatusIconSize, kStatusIconSize});
-    item->setCursor(Qt::PointingHandCursor);
-    return item;
+StatusItem status_item(const char* id, const char* icon, QWidget* parent) {
+    QWidget* row = nullptr;
+    if (id) {
+        auto* clickable = new ClickableRow(id, std::nullopt, {}, parent);
+        clickable->set_hover_background(Qt::transparent);
+        clickable->setCursor(Qt::PointingHandCursor);
+        row = clickable;
+    } else {
+        row = new QWidget(parent);
+    }
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(rem(0.375));
+    layout->addWidget(new IconView(icon, kStatusIconSize, color(ThemeColor::TextSecondary), row));
+    auto* text = new ElidedLabel({}, color(ThemeColor::TextSecondary), ui_font(kTextXs), row);
+    layout->addWidget(text);
+    return {row, text};
 }
 
 QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
-    auto* bar = styled_frame("kelto-status-bar", &view);
+    auto* bar = surface("kelto-status-bar", color(ThemeColor::BarBackground), Qt::TopEdge, &view);
     bar->setFixedHeight(kStatusBarHeight);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(kRem * 3 / 4, 1, kRem * 3 / 4, 0);
-    row->setSpacing(kRem);
+    row->setContentsMargins(rem(0.75), 1, rem(0.75), 0);
+    row->setSpacing(rem(1));
 
     auto* left = new QHBoxLayout;
-    left->setSpacing(kRem);
-    auto* workspace_item = new QHBoxLayout;
-    workspace_item->setSpacing(kRem * 3 / 8);
-    layout.workspace_text = new QLabel(bar);
-    layout.workspace_text->setObjectName("status-workspace");
-    workspace_item->addWidget(layout.workspace_text);
-    left->addLayout(workspace_item);
-    layout.status_git = status_item("status-git-btn", bar);
-    layout.status_terminal = status_item("status-terminal-btn", bar);
-    on_click(layout.status_git, view, [](KeltoAppView& v) { v.on_status_git(); });
-    on_click(layout.status_terminal, view, [](KeltoAppView& v) { v.on_toggle_terminal(); });
-    left->addWidget(layout.status_git);
-    left->addWidget(layout.status_terminal);
-    layout.message = new ElidedLabel(bar);
+    left->setSpacing(rem(1));
+    layout.workspace = status_item(nullptr, "icons/folder.svg", bar);
+    layout.workspace.text->setObjectName("status-workspace");
+    layout.git = status_item("status-git-btn", "icons/git-branch.svg", bar);
+    layout.terminal = status_item("status-terminal-btn", "icons/terminal.svg", bar);
+    for (auto [item, handler] : {std::pair{layout.git, &KeltoAppView::on_status_git},
+                                 std::pair{layout.terminal, &KeltoAppView::on_toggle_terminal}}) {
+        QObject::connect(static_cast<ClickableRow*>(item.row), &ClickableRow::clicked,
+                         [weak = QPointer<KeltoAppView>(&view), handler] {
+                             if (weak) (weak.data()->*handler)();
+                         });
+    }
+    for (const auto& item : {layout.workspace, layout.git, layout.terminal}) left->addWidget(item.row);
+    layout.message = new ElidedLabel({}, color(ThemeColor::Success), ui_font(kTextXs), bar);
     layout.message->setObjectName("status-message");
     left->addWidget(layout.message, 1);
     row->addLayout(left, 1);
 
     auto* right = new QHBoxLayout;
-    right->setSpacing(kRem);
-    for (auto*& text : layout.right_texts) {
-        text = new QLabel(bar);
+    right->setSpacing(rem(1));
+    const char* right_ids[] = {"status-position", "status-language", "status-encoding"};
+    for (std::size_t i = 0; i < layout.right_texts.size(); ++i) {
+        auto* text = new QLabel(bar);
+        text->setObjectName(right_ids[i]);
+        text->setFont(ui_font(kTextXs));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(color(ThemeColor::TextSecondary).name()));
         right->addWidget(text);
+        layout.right_texts[i] = text;
     }
-    layout.right_texts[0]->setObjectName("status-position");
-    layout.right_texts[1]->setObjectName("status-language");
-    layout.right_texts[2]->setObjectName("status-encoding");
     row->addLayout(right);
     return bar;
 }
@@ -221,8 +212,11 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
 
 std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     auto layout = std::make_unique<RootLayout>();
-    view.setAttribute(Qt::WA_StyledBackground);
-    view.setStyleSheet(style_sheet());
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, color(ThemeColor::WindowBackground));
+    palette.setColor(QPalette::WindowText, color(ThemeColor::TextPrimary));
+    view.setPalette(palette);
+    view.setAutoFillBackground(true);
 
     auto* root = new QVBoxLayout(&view);
     root->setContentsMargins(0, 0, 0, 0);
@@ -231,21 +225,13 @@ std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     body->addWidget(build_rail(view, *layout));
-    auto* main_split = new QSplitter(Qt::Horizontal, &view);
-    main_split->setObjectName("kelto-main-split");
-    main_split->setHandleWidth(1);
-    main_split->setChildrenCollapsible(false);
-    main_split->addWidget(build_side_panel(view, *layout));
-    main_split->addWidget(build_main_column(view, *layout));
-    main_split->setStretchFactor(0, 0);
-    main_split->setStretchFactor(1, 1);
-    main_split->setSizes({kSidePanelWidth, 1});
+    auto* main_split = new PanelGroup("kelto-main-split", Qt::Horizontal, &view);
+    main_split->add_panel(build_side_panel(view, *layout), kSidePanel);
+    main_split->add_panel(build_main_column(view, *layout), kMainColumn);
     layout->main_split = main_split;
     body->addWidget(main_split, 1);
     root->addLayout(body, 1);
     root->addWidget(build_status_bar(view, *layout));
-
-    layout->editor_terminal_split->setSizes({1, kTerminalHeight});
     return layout;
 }
 

@@ -6,32 +6,35 @@
 #include <memory>
 
 class QLabel;
-class QSplitter;
 class QStackedWidget;
-class QToolButton;
 class QWidget;
 
 namespace kelto {
 
+class Button;
 class ElidedLabel;
 class KeltoAppView;
+class PanelGroup;
 class RailSlot;
+
+struct StatusItem {
+    QWidget* row = nullptr;
+    ElidedLabel* text = nullptr;
+};
 
 struct RootLayout {
     std::array<RailSlot*, 3> nav_slots{};
-    QToolButton* nav_terminal = nullptr;
-    QToolButton* nav_palette = nullptr;
-    QToolButton* nav_settings = nullptr;
-    QSplitter* main_split = nullptr;
-    QWidget* side_panel = nullptr;
+    Button* nav_terminal = nullptr;
+    Button* nav_palette = nullptr;
+    Button* nav_settings = nullptr;
+    PanelGroup* main_split = nullptr;
     QLabel* side_title = nullptr;
     QStackedWidget* side_body = nullptr;  // one page per side-panel tab
-    QSplitter* editor_terminal_split = nullptr;
+    PanelGroup* editor_terminal_split = nullptr;
     QWidget* tab_strip = nullptr;
-    QWidget* terminal_panel = nullptr;
-    QLabel* workspace_text = nullptr;
-    QToolButton* status_git = nullptr;
-    QToolButton* status_terminal = nullptr;
+    StatusItem workspace;
+    StatusItem git;
+    StatusItem terminal;
     ElidedLabel* message = nullptr;
     std::array<QLabel*, 3> right_texts{};
 };

@@ -26,7 +26,7 @@ void KeltoAppView::set_status_text(std::string_view text, bool is_error) { set_s
 void KeltoAppView::clear_status_after_timeout(std::uint64_t generation) {
     // The generation stands in for cancelling the timer: only the newest message's timer clears.
     QPointer<KeltoAppView> weak(this);
-    services_.run_later(kStatusLifetime, this, [weak, generation] {
+    services_.run_after(*this, kStatusLifetime, [weak, generation] {
         if (!weak || weak->status_generation != generation) return;
         weak->status.reset();
         weak->notify();

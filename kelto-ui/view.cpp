@@ -1,19 +1,18 @@
 #include "kelto-ui/view.hpp"
 
-#include "kelto-ui/actions.hpp"
+#include "kelto-kit/text_area.hpp"
+#include "kelto-kit/text_input.hpp"
 #include "kelto-ui/root_layout.hpp"
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 #include <system_error>
 
 namespace kelto {
 namespace {
 
-QLineEdit* single_line_input(const char* placeholder, QWidget* parent) {
-    auto* input = new QLineEdit(parent);
-    input->setPlaceholderText(placeholder);
+constexpr int kCommitRowsMin = 3, kCommitRowsMax = 7;
+
+TextInput* single_line_input(const char* placeholder, QWidget* parent) {
+    auto* input = new TextInput(placeholder, parent);
     input->hide();  // shown by the panel or card that hosts it
     return input;
 }
@@ -38,8 +37,7 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     palette_input = single_line_input("Type a command...", this);
     branch_input = single_line_input("New branch name...", this);
     fs_prompt_input = single_line_input("Enter name...", this);
-    commit_input = new QPlainTextEdit(this);
-    commit_input->setPlaceholderText("Commit message (or click AI Commit)...");
+    commit_input = new TextArea(kCommitRowsMin, kCommitRowsMax, "Commit message (or click AI Commit)...", this);
     commit_input->hide();
     subscribe_inputs();
 
@@ -49,7 +47,6 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     commit_style = settings.commit_style;
 
     layout_ = build_root_layout(*this);
-    install_actions(*this);
 
     if (start_path) {
         open_workspace(std::move(*start_path));
@@ -64,11 +61,12 @@ KeltoAppView::~KeltoAppView() = default;
 void KeltoAppView::subscribe_inputs() {
     // Searching and the explorer's prompt subscribe once their panels exist.
     QPointer<KeltoAppView> weak(this);
-    auto subscribe = [&](QLineEdit* input, void (KeltoAppView::*handler)(InputEvent)) {
-        _subscriptions.push_back(connect(input, &QLineEdit::textChanged, [weak, handler] {
+    auto subscribe = [&](TextInput* input, void (KeltoAppView::*handler)(InputEvent)) {
+        _subscriptions.push_back(connect(input, &TextInput::changed, [weak, handler] {
             if (weak) (weak.data()->*handler)(InputEvent::Change);
         }));
-        _subscriptions.push_back(connect(input, &QLineEdit::returnPressed, [weak, handler] {
+        // The secondary Enter acts as the plain one.
+        _subscriptions.push_back(connect(input, &TextInput::entered, [weak, handler] {
             if (weak) (weak.data()->*handler)(InputEvent::Enter);
         }));
     };

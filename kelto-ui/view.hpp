@@ -7,6 +7,7 @@
 #include "kelto-config/session.hpp"
 #include "kelto-config/settings.hpp"
 #include "kelto-config/workspace.hpp"
+#include "kelto-git/status.hpp"
 #include "kelto-config/dir_listing.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-ui/panel_types.hpp"
@@ -27,10 +28,10 @@
 #include <unordered_set>
 #include <vector>
 
-class QLineEdit;
-class QPlainTextEdit;
-
 namespace kelto {
+
+class TextArea;
+class TextInput;
 
 struct RootLayout;
 
@@ -91,21 +92,21 @@ public:
     std::unordered_map<std::filesystem::path, std::vector<DirEntry>, PathHash, PathEqual> dir_cache;
     std::vector<WorkspaceFile> file_index;
     std::vector<Tab> tabs;
-    QLineEdit* search_input;
+    TextInput* search_input;
     std::vector<SearchHit> search_results;
-    QLineEdit* quick_open_input;
+    TextInput* quick_open_input;
     std::string quick_open_query;
-    QLineEdit* palette_input;
+    TextInput* palette_input;
     std::string palette_query;
     std::vector<std::filesystem::path> repo_roots;
     std::vector<RepoStatus> repos;
-    QLineEdit* branch_input;
-    QPlainTextEdit* commit_input;
+    TextInput* branch_input;
+    TextArea* commit_input;
     QWidget* terminal_focus;
     std::vector<TerminalTab> terminals;
     std::optional<ContextMenu> context_menu;
     std::optional<FsPrompt> fs_prompt;
-    QLineEdit* fs_prompt_input;
+    TextInput* fs_prompt_input;
     HardwareInfo hardware;
     std::vector<std::string> ai_models;
     std::string ai_status = "Ready";

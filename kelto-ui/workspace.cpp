@@ -1,5 +1,6 @@
 // Opening a folder or a workspace manifest, and showing or hiding the ignored folders.
 
+#include "kelto-git/discovery.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-ui/view.hpp"
 
@@ -24,22 +25,26 @@ void KeltoAppView::open_workspace(std::filesystem::path path) {
     expanded_dirs.clear();
     if (loaded->folders.size() <= kMaxExpandedRoots)
         for (const auto& folder : loaded->folders) expanded_dirs.insert(folder.path);
-    // Repository discovery, the file index and the repository scan arrive with their subsystems.
+    std::vector<std::filesystem::path> folders;
+    for (const auto& folder : loaded->folders) folders.push_back(folder.path);
+    repo_roots = discover_repos(folders);
     workspace = std::move(*loaded);
     session.remember_workspace(workspace->path);
     (void)save_session(session);  // the session is a convenience; a failed write is not reported
+    // The file index and the repository scan start here once search and the source-control panel exist.
     set_status(fmt::format("Loaded '{}' ({} root(s), {} git repo(s))", workspace->name, workspace->folders.size(),
                            repo_roots.size()),
                false);
 }
 
 void KeltoAppView::open_folder_dialog() {
-    if (auto folder = services_.pick_folder(this, QStringLiteral("Open Project Folder"))) open_workspace(std::move(*folder));
+    if (auto folder = services_.desktop->pick_folder(QStringLiteral("Open Project Folder")))
+        open_workspace(std::move(*folder));
 }
 
 void KeltoAppView::open_workspace_file_dialog() {
     const FileFilter filter{QStringLiteral("Workspaces"), {"code-workspace", "sublime-project", "kelto-workspace"}};
-    if (auto file = services_.pick_file(this, QStringLiteral("Open Workspace File"), filter))
+    if (auto file = services_.desktop->pick_file(QStringLiteral("Open Workspace File"), filter))
         open_workspace(std::move(*file));
 }
 

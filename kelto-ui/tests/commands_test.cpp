@@ -4,7 +4,9 @@
 #include "kelto-ui/commands.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
-#include <QLineEdit>
+#include "kelto-kit/text_input.hpp"
+
+#include <QTest>
 
 #include <set>
 
@@ -12,6 +14,13 @@ namespace kelto::testing {
 namespace {
 
 using CommandsTest = ViewTest;
+
+// Replaces the input's text the way a user does, so its change event fires.
+void type_into(TextInput& input, const QString& text) {
+    input.selectAll();
+    QTest::keyClick(&input, Qt::Key_Delete);
+    QTest::keyClicks(&input, text);
+}
 
 TEST(CommandTable, IdsAreUniqueAndTitledByCategory) {
     std::set<std::string_view> ids;
@@ -65,8 +74,8 @@ TEST_F(CommandsTest, EachIdHasItsEffect) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         auto& view = make_view();
-        view.search_input->setText("kept");
-        picker_answers = {folder};
+        view.search_input->set_value("kept");
+        desktop->next_pick = folder;
         view.run_command(c.id);
         c.check(view);
     }
@@ -82,17 +91,19 @@ TEST_F(CommandsTest, IdsThatChangeNothing) {
         EXPECT_EQ(view.sidebar_tab, SidebarTab::Explorer) << id;
         EXPECT_FALSE(view.status) << id;
     }
-    EXPECT_TRUE(picker_titles.empty());
+    EXPECT_TRUE(desktop->last_title.isEmpty());
 }
 
 TEST_F(CommandsTest, PickersAreTitledAndCancellable) {
     auto& view = make_view();
     view.run_command("open_folder");
+    EXPECT_EQ(desktop->last_title, "Open Project Folder");
     view.run_command("open_workspace");
-    EXPECT_EQ(picker_titles, (std::vector<QString>{"Open Project Folder", "Open Workspace File"}));
-    ASSERT_TRUE(last_filter);
-    EXPECT_EQ(last_filter->name, "Workspaces");
-    EXPECT_EQ(last_filter->extensions, (QStringList{"code-workspace", "sublime-project", "kelto-workspace"}));
+    EXPECT_EQ(desktop->last_title, "Open Workspace File");
+    ASSERT_TRUE(desktop->last_filter);
+    EXPECT_EQ(desktop->last_filter->name, "Workspaces");
+    EXPECT_EQ(desktop->last_filter->extensions,
+              (std::vector<QString>{"code-workspace", "sublime-project", "kelto-workspace"}));
     EXPECT_FALSE(view.workspace);
     EXPECT_FALSE(view.status);
 }
@@ -100,21 +111,21 @@ TEST_F(CommandsTest, PickersAreTitledAndCancellable) {
 TEST_F(CommandsTest, PaletteEnterClosesTheOverlayAndRuns) {
     auto& view = make_view();
     view.on_command_palette();
-    view.palette_input->setText(" GIT ");
+    type_into(*view.palette_input, " GIT ");
     EXPECT_EQ(view.palette_query, " GIT ");
-    emit view.palette_input->returnPressed();
+    QTest::keyClick(view.palette_input, Qt::Key_Return);
     EXPECT_EQ(view.overlay, OverlayKind::None);
     EXPECT_EQ(view.sidebar_tab, SidebarTab::SourceControl);
 
     view.on_command_palette();
-    view.palette_input->setText("zzz");
-    emit view.palette_input->returnPressed();
+    type_into(*view.palette_input, "zzz");
+    QTest::keyClick(view.palette_input, Qt::Key_Return);
     EXPECT_EQ(view.overlay, OverlayKind::CommandPalette);
 
-    view.palette_input->setText("");  // a blank query runs the first row; its picker is cancelled
-    emit view.palette_input->returnPressed();
+    type_into(*view.palette_input, "");  // a blank query runs the first row; its picker is cancelled
+    QTest::keyClick(view.palette_input, Qt::Key_Return, Qt::ControlModifier);  // the secondary Enter too
     EXPECT_EQ(view.overlay, OverlayKind::None);
-    EXPECT_EQ(picker_titles, std::vector<QString>{"Open Project Folder"});
+    EXPECT_EQ(desktop->last_title, "Open Project Folder");
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 
 #include "kelto-ui/tests/view_fixture.hpp"
 
+#include "kelto-kit/text_area.hpp"
+#include "kelto-kit/text_input.hpp"
+
 #include <QAction>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include <map>
@@ -18,11 +19,11 @@ protected:
     // A shown window with the focus in a text input of its own.
     KeltoAppView& focused_view(QWidget*& input) {
         auto& view = make_view();
-        register_key_bindings(view);
+        register_key_bindings(view, view);
         view.show();
         view.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
-        input = new QLineEdit(&view);
+        input = new TextInput("type here", &view);
         input->show();
         input->setFocus();
         return view;
@@ -85,10 +86,10 @@ TEST_F(KeysTest, HandlersChangeTheView) {
     EXPECT_TRUE(view.terminal_visible);
     press(Qt::Key_QuoteLeft, Qt::ControlModifier);
     EXPECT_FALSE(view.terminal_visible);
-    view.quick_open_input->setText("stale");
+    view.quick_open_input->set_value("stale");
     press(Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(view.overlay, OverlayKind::QuickOpen);
-    EXPECT_EQ(view.quick_open_input->text(), "");
+    EXPECT_EQ(view.quick_open_input->value(), "");
     EXPECT_EQ(view.quick_open_query, "");
     press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(view.overlay, OverlayKind::CommandPalette);
@@ -99,7 +100,7 @@ TEST_F(KeysTest, HandlersChangeTheView) {
 TEST_F(KeysTest, BindingsWorkInTheMultiLineInputToo) {
     QWidget* input = nullptr;
     auto& view = focused_view(input);
-    auto* area = new QPlainTextEdit(&view);
+    auto* area = new TextArea(3, 7, {}, &view);
     area->show();
     area->setFocus();
     QTest::keyClick(area, Qt::Key_B, Qt::ControlModifier);

@@ -1,26 +1,33 @@
 // The frame as drawn: rail highlight, badge, side panel and status bar texts.
 
-#include "kelto-ui/rail_slot.hpp"
+#include "kelto-kit/button.hpp"
+#include "kelto-kit/elided_label.hpp"
+#include "kelto-kit/panel_group.hpp"
+#include "kelto-kit/pill_badge.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
 #include <QLabel>
-#include <QSplitter>
-#include <QToolButton>
+#include <QTest>
 
 namespace kelto::testing {
 namespace {
 
 class LayoutTest : public ViewTest {
 protected:
-    bool slot_active(const char* id) { return element<QToolButton>(id)->property("active").toBool(); }
-    QLabel* badge() { return element<QToolButton>("nav-git")->parentWidget()->findChild<QLabel*>("nav-badge"); }
+    bool slot_active(const char* id) { return element<Button>(id)->property("active").toBool(); }
+    QWidget* badge() { return element<Button>("nav-git")->parentWidget()->findChild<QWidget*>("nav-badge"); }
+    // The text an element shows, also when the element is a row holding the text.
     QString text(const char* id) {
-        if (auto* button = qobject_cast<QToolButton*>(element(id))) return button->text();
-        return element<QLabel>(id)->text();
+        QWidget* found = element(id);
+        if (auto* label = qobject_cast<QLabel*>(found)) return label->text();
+        for (QWidget* w : found->findChildren<QWidget*>())
+            if (auto* elided = dynamic_cast<ElidedLabel*>(w)) return elided->text();
+        auto* elided = dynamic_cast<ElidedLabel*>(found);
+        return elided ? elided->text() : QString();
     }
     bool shown(const char* id, KeltoAppView& view) { return element(id)->isVisibleTo(&view); }
-    QWidget* side_panel() { return element<QSplitter>("kelto-main-split")->widget(0); }
-    QWidget* terminal_panel() { return element<QSplitter>("kelto-editor-terminal-split")->widget(1); }
+    QWidget* side_panel() { return element<PanelGroup>("kelto-main-split")->widget(0); }
+    QWidget* terminal_panel() { return element<PanelGroup>("kelto-editor-terminal-split")->widget(1); }
 };
 
 TEST_F(LayoutTest, FreshStart) {
@@ -58,7 +65,7 @@ TEST_F(LayoutTest, SizesAndLimits) {
     auto& view = make_view();
     view.show();
     frame();
-    auto* main_split = element<QSplitter>("kelto-main-split");
+    auto* main_split = element<PanelGroup>("kelto-main-split");
     EXPECT_EQ(main_split->sizes().front(), 300);
     EXPECT_EQ(side_panel()->minimumWidth(), 210);
     EXPECT_EQ(side_panel()->maximumWidth(), 540);
@@ -67,7 +74,7 @@ TEST_F(LayoutTest, SizesAndLimits) {
     EXPECT_EQ(terminal_panel()->maximumHeight(), 650);
     view.on_toggle_terminal();
     frame();
-    EXPECT_EQ(element<QSplitter>("kelto-editor-terminal-split")->sizes().back(), 260);
+    EXPECT_EQ(element<PanelGroup>("kelto-editor-terminal-split")->sizes().back(), 260);
     EXPECT_EQ(element("kelto-rail")->width(), 48);
     EXPECT_EQ(element("kelto-status-bar")->height(), 26);
 }
@@ -90,7 +97,7 @@ TEST_F(LayoutTest, RailClicksToggleTheSidePanel) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.click);
-        element<QToolButton>(step.click)->click();
+        element<Button>(step.click)->click();
         frame();
         EXPECT_EQ(view.sidebar_visible, step.visible);
         EXPECT_EQ(view.sidebar_tab, step.tab);
@@ -103,27 +110,27 @@ TEST_F(LayoutTest, RailClicksToggleTheSidePanel) {
 
 TEST_F(LayoutTest, StatusBarButtons) {
     auto& view = make_view();
-    element<QToolButton>("status-git-btn")->click();
+    QTest::mouseClick(element("status-git-btn"), Qt::LeftButton);
     frame();
     EXPECT_EQ(view.sidebar_tab, SidebarTab::SourceControl);
     EXPECT_TRUE(view.sidebar_visible);
-    element<QToolButton>("status-terminal-btn")->click();
+    QTest::mouseClick(element("status-terminal-btn"), Qt::LeftButton);
     frame();
     EXPECT_TRUE(view.terminal_visible);
     EXPECT_TRUE(terminal_panel()->isVisibleTo(&view));
     EXPECT_TRUE(element("nav-terminal")->property("active").toBool());
-    element<QToolButton>("nav-terminal")->click();
+    element<Button>("nav-terminal")->click();
     frame();
     EXPECT_FALSE(view.terminal_visible);
-    element<QToolButton>("nav-palette")->click();
+    element<Button>("nav-palette")->click();
     EXPECT_EQ(view.overlay, OverlayKind::CommandPalette);
-    element<QToolButton>("nav-settings")->click();
+    element<Button>("nav-settings")->click();
     EXPECT_EQ(view.overlay, OverlayKind::Settings);
 }
 
 TEST_F(LayoutTest, BadgeCountsEveryChange) {
     auto& view = make_view();
-    auto changes = [](std::size_t n) { return std::vector<RepoChange>(n); };
+    auto changes = [](std::size_t n) { return std::vector<FileChange>(n); };
     struct Case {
         std::vector<std::pair<std::size_t, std::size_t>> repos;  // staged, unstaged
         const char* badge;                                      // nullptr: no badge
@@ -140,7 +147,7 @@ TEST_F(LayoutTest, BadgeCountsEveryChange) {
         view.notify();
         frame();
         EXPECT_EQ(badge()->isVisibleTo(&view), c.badge != nullptr);
-        if (c.badge) EXPECT_EQ(badge()->text(), c.badge);
+        if (c.badge) EXPECT_EQ(dynamic_cast<PillBadge*>(badge())->text(), c.badge);
     }
 }
 

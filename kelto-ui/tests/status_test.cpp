@@ -1,6 +1,6 @@
 // The status message: ordinary messages clear after 4 seconds unless a newer one came in, errors stay.
 
-#include "kelto-ui/elided_label.hpp"
+#include "kelto-kit/elided_label.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
 namespace kelto::testing {
@@ -11,6 +11,16 @@ protected:
     QString shown_message() {
         auto* label = element<ElidedLabel>("status-message");
         return label->isVisibleTo(label->window()) ? label->text() : QString();
+    }
+    // Whether the message is drawn in this colour (its glyphs hold pixels of exactly that colour).
+    bool message_drawn_in(const QColor& color) {
+        auto* label = element<ElidedLabel>("status-message");
+        label->resize(400, 20);
+        const QImage image = label->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() == color.rgb()) return true;
+        return false;
     }
 };
 
@@ -46,11 +56,11 @@ TEST_F(StatusTest, ErrorStaysUntilReplaced) {
     fire_next_timer();
     EXPECT_EQ(shown_message(), "Git error: boom");
     EXPECT_TRUE(view.status->status_is_error);
-    EXPECT_TRUE(element<ElidedLabel>("status-message")->styleSheet().contains("#f85149"));
+    EXPECT_TRUE(message_drawn_in(QColor(0xf8, 0x51, 0x49)));
 
     view.set_status("after the error", false);
     frame();
-    EXPECT_TRUE(element<ElidedLabel>("status-message")->styleSheet().contains("#3fb950"));
+    EXPECT_TRUE(message_drawn_in(QColor(0x3f, 0xb9, 0x50)));
     fire_next_timer();
     EXPECT_EQ(shown_message(), "");
 }

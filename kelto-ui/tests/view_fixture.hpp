@@ -2,6 +2,8 @@
 // A main view on a fresh configuration folder, with pickers that answer from a queue and a status
 // timer that fires when the test says so.
 
+#include "kelto-kit/element_id.hpp"
+#include "kelto-kit/kit.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 #include "kelto-ui/actions.hpp"
 #include "kelto-ui/view.hpp"
@@ -24,7 +26,8 @@ protected:
         static int argc = 1;
         static char name[] = "kelto-ui-tests";
         static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
+        if (QApplication::instance()) return;
+        install_kit(*new QApplication(argc, argv));
     }
 
     void SetUp() override { setenv("XDG_CONFIG_HOME", (config_.path()).c_str(), 1); }
@@ -34,18 +37,11 @@ protected:
     }
 
     KeltoAppView& make_view(std::optional<std::filesystem::path> start_path = std::nullopt) {
+        desktop = std::make_shared<FakeDesktopServices>();
         ViewServices services;
-        services.pick_folder = [this](QWidget*, const QString& title) {
-            picker_titles.push_back(title);
-            return next_answer();
-        };
-        services.pick_file = [this](QWidget*, const QString& title, const FileFilter& filter) {
-            picker_titles.push_back(title);
-            last_filter = filter;
-            return next_answer();
-        };
-        services.run_later = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> callback) {
-            timers.push_back({delay, context, std::move(callback)});
+        services.desktop = desktop;
+        services.run_after = [this](QObject& owner, std::chrono::milliseconds delay, std::function<void()> task) {
+            timers.push_back({delay, &owner, std::move(task)});
         };
         view_ = std::make_unique<KeltoAppView>(std::move(start_path), std::move(services));
         view_->resize(1360, 860);
@@ -66,7 +62,7 @@ protected:
 
     template <class W = QWidget>
     W* element(const char* id) {
-        auto* found = view_->findChild<W*>(id);
+        auto* found = dynamic_cast<W*>(find_element(*view_, id));
         EXPECT_NE(found, nullptr) << id;
         return found;
     }
@@ -79,19 +75,10 @@ protected:
 
     TempDir config_;
     TempDir files;
-    std::deque<std::optional<std::filesystem::path>> picker_answers;
-    std::vector<QString> picker_titles;
-    std::optional<FileFilter> last_filter;
+    std::shared_ptr<FakeDesktopServices> desktop;
     std::deque<PendingTimer> timers;
 
 private:
-    std::optional<std::filesystem::path> next_answer() {
-        if (picker_answers.empty()) return std::nullopt;
-        auto answer = picker_answers.front();
-        picker_answers.pop_front();
-        return answer;
-    }
-
     std::unique_ptr<KeltoAppView> view_;
 };
 

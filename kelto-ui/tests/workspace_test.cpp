@@ -3,7 +3,7 @@
 #include "kelto-config/session.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
-#include <QLabel>
+#include "kelto-kit/elided_label.hpp"
 
 #include <fmt/format.h>
 
@@ -28,7 +28,7 @@ TEST_F(WorkspaceTest, FolderFromTheStartPath) {
     ASSERT_TRUE(view.status);
     EXPECT_EQ(view.status->text, "Loaded 'alpha' (1 root(s), 0 git repo(s))");
     EXPECT_FALSE(view.status->status_is_error);
-    EXPECT_EQ(element<QLabel>("status-workspace")->text(), "alpha");
+    EXPECT_EQ(element<ElidedLabel>("status-workspace")->text(), "alpha");
 
     const auto session = load_session();
     ASSERT_TRUE(session.last_workspace);
