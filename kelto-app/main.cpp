@@ -26,14 +26,14 @@ int main(int argc, char** argv) {
     // The kit's table already holds the program's palette, so its dark theme is the program's theme.
     kelto::install_kit(app);
 
-    auto* window = kelto::open_main_window(std::move(start_path));
+    const auto main_window = kelto::open_main_window(std::move(start_path));
     // Start-up timing and screenshots: quit once the first frame is painted, optionally saving it.
     const char* exit_after = std::getenv("KELTO_EXIT_AFTER_FIRST_FRAME");
     const char* grab_path = std::getenv("KELTO_FIRST_FRAME_GRAB");
     if (grab_path && *grab_path)
-        kelto::quit_after_first_frame(*window, QString::fromLocal8Bit(grab_path));
+        kelto::quit_after_first_frame(main_window, QString::fromLocal8Bit(grab_path));
     else if (exit_after && std::string_view(exit_after) == "1")
-        kelto::quit_after_first_frame(*window, std::nullopt);
+        kelto::quit_after_first_frame(main_window, std::nullopt);
 
     QApplication::exec();
     return 0;

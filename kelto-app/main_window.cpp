@@ -18,6 +18,7 @@ class FirstFrameWatcher : public QObject {
 public:
     FirstFrameWatcher(QWidget& window, std::optional<QString> grab_path)
         : QObject(&window), window_(window), grab_path_(std::move(grab_path)) {}
+    // The view covers the window, so its paint is the first frame's.
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Paint || seen_) return false;
@@ -38,17 +39,17 @@ private:
 
 }  // namespace
 
-QWidget* open_main_window(std::optional<std::filesystem::path> start_path) {
+MainWindow open_main_window(std::optional<std::filesystem::path> start_path) {
     auto* view = new KeltoAppView(std::move(start_path), system_view_services());
     QWidget* window = open_root_window("Kelto", kMainWindowSize, view);
     window->setAttribute(Qt::WA_DeleteOnClose);
     register_key_bindings(*window, *view);
     spdlog::info("main window open");
-    return window;
+    return {window, view};
 }
 
-void quit_after_first_frame(QWidget& window, std::optional<QString> grab_path) {
-    window.installEventFilter(new FirstFrameWatcher(window, std::move(grab_path)));
+void quit_after_first_frame(const MainWindow& main, std::optional<QString> grab_path) {
+    main.view->installEventFilter(new FirstFrameWatcher(*main.window, std::move(grab_path)));
 }
 
 }  // namespace kelto

@@ -14,12 +14,19 @@ namespace kelto {
 
 inline constexpr QSize kMainWindowSize{1360, 860};
 
+class KeltoAppView;
+
+struct MainWindow {
+    QWidget* window;
+    KeltoAppView* view;
+};
+
 // Opens and shows the window "Kelto" holding a new main view, with the key bindings installed.
 // The window lives until it is closed; the view lives as long as the window.
-QWidget* open_main_window(std::optional<std::filesystem::path> start_path);
+MainWindow open_main_window(std::optional<std::filesystem::path> start_path);
 
-// Quits the application right after the window's first paint (used to time start-up), saving
+// Quits the application right after the main view's first paint (used to time start-up), saving
 // what the window shows first when `grab_path` is given.
-void quit_after_first_frame(QWidget& window, std::optional<QString> grab_path);
+void quit_after_first_frame(const MainWindow& main, std::optional<QString> grab_path);
 
 }  // namespace kelto
