@@ -3,19 +3,14 @@
 #include "kelto-platform/utf8.hpp"
 #include "kelto-ui/view.hpp"
 
+#include <QString>
+
 #include <algorithm>
 #include <functional>
 #include <string>
 
 namespace kelto {
 namespace {
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 using CommandEffect = void (*)(KeltoAppView&);
 
@@ -50,7 +45,8 @@ constexpr CommandDispatch kDispatch[] = {
 }  // namespace
 
 const CommandSpec* first_matching_command(std::string_view query) {
-    const std::string q = ascii_lowercase(trim(query));
+    const std::string q =
+        ascii_lowercase(QString::fromUtf8(query.data(), static_cast<qsizetype>(query.size())).trimmed().toStdString());
     if (q.empty()) return &COMMANDS.front();
     const auto it = std::ranges::find_if(COMMANDS, [&](const CommandSpec& c) {
         return ascii_lowercase(c.title).find(q) != std::string::npos ||

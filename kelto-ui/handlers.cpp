@@ -2,10 +2,9 @@
 // A handler that switches the side panel or closes an overlay always asks for a redraw, also when
 // the operation it then calls changes nothing.
 
+#include "kelto-kit/text_input.hpp"
 #include "kelto-ui/commands.hpp"
 #include "kelto-ui/view.hpp"
-
-#include "kelto-kit/text_input.hpp"
 
 namespace kelto {
 
