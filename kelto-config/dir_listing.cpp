@@ -19,6 +19,39 @@ bool is_real_directory(const fs::directory_entry& entry) {
     return entry.is_directory(ec);
 }
 
+// The entry's file name as display text; on POSIX straight from the native text, which is
+// cheaper than building the file name as a path of its own.
+std::string entry_name(const fs::path& path) {
+#ifdef _WIN32
+    return file_name_display(path);
+#else
+    const std::string_view native = path.native();
+    return to_valid_utf8(native.substr(native.rfind('/') + 1));
+#endif
+}
+
+// The listing order over names already lower-cased; std::string compares bytes as unsigned.
+bool listing_less(bool a_is_dir, const std::string& a_key, bool b_is_dir, const std::string& b_key) {
+    if (a_is_dir != b_is_dir) return a_is_dir;
+    return a_key < b_key;
+}
+
+// Lower-cases each name once rather than once per comparison.
+std::vector<DirEntry> sorted_for_listing(std::vector<DirEntry> entries) {
+    std::vector<std::string> keys;
+    keys.reserve(entries.size());
+    for (const auto& e : entries) keys.push_back(ascii_lowercase(e.name));
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return listing_less(entries[a].is_dir, keys[a], entries[b].is_dir, keys[b]);
+    });
+    std::vector<DirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
+    return sorted;
+}
+
 }  // namespace
 
 bool is_ignored_dir_name(std::string_view name) {
@@ -34,20 +67,16 @@ Result<std::vector<DirEntry>> read_dir_entries(const fs::path& dir, bool show_ig
     std::vector<DirEntry> entries;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& path = it->path();
-        DirEntry entry{file_name_display(path), path, is_real_directory(*it), false};
+        DirEntry entry{entry_name(path), path, is_real_directory(*it), false};
         entry.is_ignored = entry.is_dir && is_ignored_dir_name(entry.name);
         if (!entry.is_ignored || show_ignored) entries.push_back(std::move(entry));
     }
     // A failed increment leaves the iterator at its end: what was read so far stands.
-    std::stable_sort(entries.begin(), entries.end(), dir_entry_before);
-    return entries;
+    return sorted_for_listing(std::move(entries));
 }
 
 bool dir_entry_before(const DirEntry& a, const DirEntry& b) {
-    if (a.is_dir != b.is_dir) return a.is_dir;
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
-        return static_cast<unsigned char>(ascii_lower(x)) < static_cast<unsigned char>(ascii_lower(y));
-    });
+    return listing_less(a.is_dir, ascii_lowercase(a.name), b.is_dir, ascii_lowercase(b.name));
 }
 
 }  // namespace kelto

@@ -3,6 +3,7 @@
 
 #include "kelto-config/settings.hpp"
 
+#include "kelto-config/toml_shield.hpp"
 #include "kelto-platform/utf8.hpp"
 
 #include <cfloat>
@@ -41,7 +42,7 @@ std::optional<bool> read_bool(const toml::node& node) {
 }
 
 std::optional<std::string> read_string(const toml::node& node) {
-    if (const auto* s = node.as_string()) return s->get();
+    if (const auto* s = node.as_string()) return unshield_toml_text(s->get());
     return std::nullopt;
 }
 
@@ -88,10 +89,11 @@ bool apply_entry(Settings& s, std::string_view key, const toml::node& value) {
 }  // namespace
 
 Settings parse_settings(std::string_view bytes) {
-    if (!is_valid_utf8(bytes)) return Settings::defaults();
+    // A file that spells the shield's marker as an escape could not be told apart once read.
+    if (!is_valid_utf8(bytes) || spells_shield_marker(bytes)) return Settings::defaults();
     toml::table document;
     try {
-        document = toml::parse(bytes);  // skips a leading byte-order mark; a repeated key is an error
+        document = toml::parse(shield_toml_text(bytes));  // a repeated key is an error
     } catch (const toml::parse_error&) {
         return Settings::defaults();
     }

@@ -52,6 +52,16 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t valid_utf8_prefix(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const long len = sequence_length(bytes, pos);
+        if (len < 0) break;
+        pos += static_cast<std::size_t>(len);
+    }
+    return pos;
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -8,6 +8,9 @@ namespace kelto {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// Length of the longest prefix that is valid UTF-8: the index of the first invalid sequence.
+std::size_t valid_utf8_prefix(std::string_view bytes);
+
 // The text with every invalid sequence replaced by U+FFFD (one per maximal invalid subpart).
 std::string to_valid_utf8(std::string_view bytes);
 

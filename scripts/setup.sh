@@ -10,6 +10,8 @@ APT_PACKAGES=(
   libcurl4-openssl-dev libzip-dev libvterm-dev libcpp-httplib-dev libutf8proc-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxkbcommon-dev
 )
+# The fuzzers need clang 16 or later (std::expected of libstdc++ 12) and its libFuzzer runtime.
+APT_PACKAGES+=(clang-16 libclang-rt-16-dev)
 # Node.js and npm may already come from elsewhere; Debian's only when neither is there.
 command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 

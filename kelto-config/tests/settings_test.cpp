@@ -120,6 +120,12 @@ TEST(SettingsFile, ReadingFollowsTheRules) {
         {"\"soft_wrap\" = true\n", with([](Settings& s) { s.soft_wrap = true; })},
         {"ai_model = ''\nollama_url = '''x'''\n", with([](Settings& s) { s.ai_model = "", s.ollama_url = "x"; })},
         {"\xEF\xBB\xBFshow_ignored_files = true\n", with([](Settings& s) { s.show_ignored_files = true; })},
+        {"ai_model = \"caf\xC3\xA9\" # \xC3\xA9\nollama_url = '''\xC3\xA9\n'\xC3\xA9'''' # \"\n",
+         with([](Settings& s) { s.ai_model = "caf\xC3\xA9", s.ollama_url = "\xC3\xA9\n'\xC3\xA9'"; })},
+        {"ai_model = \"\"\"\\\"\"\"\xC3\xA9\"\"\"\"\n", with([](Settings& s) { s.ai_model = "\"\"\"\xC3\xA9\""; })},
+        {"ai_model = \"\xC2\xA0\xEF\xBB\xBF\xF3\xB0\x80\x80\xF3\xB0\x80\x81\"\n",
+         with([](Settings& s) { s.ai_model = "\xC2\xA0\xEF\xBB\xBF\xF3\xB0\x80\x80\xF3\xB0\x80\x81"; })},
+        {"\"\xC3\xA9\" = 1\n\"\xC3\xBC\" = 2\n", defaults},
         {"other = 1\n[[more]]\nx = [1, \"a\"]\n", defaults},
         {"Font_Size = 20\n", defaults},
         {"[section]\nfont_size = 20\n", defaults},
@@ -139,6 +145,11 @@ TEST(SettingsFile, ReadingFollowsTheRules) {
         {"font_size = 20\nfont_size = 20\n", defaults},
         {"font_size = 20\nnot toml\n", defaults},
         {"font_size = 20\nx = \"\xFF\"\n", defaults},
+        {"font_size = 20\nx = 1 \xC3\xA9\n", defaults},
+        {"font_size = 20\n\xEF\xBB\xBB = 1\n", defaults},
+        {"font_size = 20\n\"\xC3\xA9\" = 1\n\"\xC3\xA9\" = 2\n", defaults},
+        {"font_size = 20\nx = 1\xC2\xA0\n", defaults},
+        {"font_size = 20\nx = \"\\U000f0000\"\n", defaults},
     };
     TempDir dir;
     for (const auto& c : cases) {

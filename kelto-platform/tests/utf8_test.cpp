@@ -27,6 +27,12 @@ TEST(Utf8, ValidatesAndRepairs) {
     }
 }
 
+TEST(Utf8, FindsTheFirstInvalidSequence) {
+    EXPECT_EQ(valid_utf8_prefix("abc"), 3u);
+    EXPECT_EQ(valid_utf8_prefix("caf\xC3\xA9\xE9t\xC3\xA9"), 5u);
+    EXPECT_EQ(valid_utf8_prefix("ab\xE2\x82"), 2u);
+}
+
 TEST(Utf8, AsciiCaseFoldingLeavesOtherBytes) {
     EXPECT_EQ(ascii_lowercase("Node_Modules \xC3\x89"), "node_modules \xC3\x89");
     EXPECT_TRUE(ascii_iequals("BUILD", "build"));

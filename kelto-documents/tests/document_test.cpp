@@ -1,0 +1,129 @@
+#include "kelto-documents/document.hpp"
+
+#include "kelto-documents/bounded_read.hpp"
+#include "kelto-platform/tests/temp_dir.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace kelto {
+namespace {
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string with_byte_at(std::size_t offset, char byte) { return std::string(offset, 'a') + byte + "z"; }
+
+TEST(Document, LoadsAndSavesByteFixtures) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        bool crlf;
+        std::string saved;  // what saving the loaded text unchanged writes
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"lf.rs", "a\nb\n", "a\nb\n", false, "a\nb\n"},
+        {"crlf.rs", "a\r\nb\r\n", "a\nb\n", true, "a\r\nb\r\n"},
+        {"mixed.rs", "a\r\nb\nc", "a\nb\nc", true, "a\r\nb\r\nc"},
+        {"lone-cr.rs", "a\rb", "a\rb", false, "a\rb"},
+        {"cr-crlf.rs", "x\r\r\ny", "x\r\ny", true, "x\r\r\ny"},
+        {"bom.rs", bom + "hi\r\n", bom + "hi\n", true, bom + "hi\r\n"},
+        {"empty.rs", "", "", false, ""},
+        {"nul-late.rs", with_byte_at(8192, '\0'), with_byte_at(8192, '\0'), false, with_byte_at(8192, '\0')},
+        {"limit.rs", std::string(kDocumentSizeLimit, 'a'), std::string(kDocumentSizeLimit, 'a'), false,
+         std::string(kDocumentSizeLimit, 'a')},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const auto file = dir.write(c.name, c.bytes);
+        const auto doc = load_document(file);
+        ASSERT_TRUE(doc) << c.name << ": " << doc.error().full_text();
+        EXPECT_EQ(doc->text, c.text) << c.name;
+        EXPECT_EQ(doc->crlf, c.crlf) << c.name;
+        EXPECT_EQ(doc->language, "rust") << c.name;
+        ASSERT_TRUE(save_document(file, doc->text, doc->crlf)) << c.name;
+        EXPECT_EQ(testing::read_all(file), c.saved) << c.name;
+    }
+}
+
+TEST(Document, RefusesWhatIsNotAnEditableTextFile) {
+    TempDir dir;
+    const auto fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        std::string outermost;
+    };
+    const Case cases[] = {
+        {dir / "missing.txt", "failed to stat {}"},
+        {dir.write("big.txt", std::string(kDocumentSizeLimit + 1, 'a')), "file {} exceeds 10 MB editor limit"},
+        {dir.write("nul.txt", with_byte_at(8191, '\0')), "file {} appears to be binary"},
+        {dir.write("latin1.txt", "caf\xE9 x"), "file {} is not valid UTF-8"},
+        {dir.mkdir("folder"), "failed to read {}"},
+        {fifo, "failed to read {}"},  // must fail at once, not wait for a writer
+        {"/dev/null", "failed to read {}"},
+    };
+    for (const auto& c : cases) {
+        const auto doc = load_document(c.path);
+        ASSERT_FALSE(doc) << c.path;
+        EXPECT_EQ(doc.error().outermost(), fmt::format(fmt::runtime(c.outermost), c.path.string()));
+    }
+    EXPECT_EQ(load_document(dir / "latin1.txt").error().cause(), "invalid utf-8 sequence starting at byte 3");
+}
+
+TEST(Document, ShowsThePathAsGiven) {
+    TempDir dir;
+    dir.write("a.txt", "x");
+    const fs::path relative = fs::relative(dir / "missing" / ".." / "nope.txt");
+    EXPECT_EQ(load_document(relative).error().outermost(), "failed to stat " + relative.string());
+}
+
+TEST(Document, SavesTextAsTheFlagSays) {
+    struct Case {
+        std::string text;
+        bool crlf;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a\nb", false, "a\nb"},
+        {"a\r\nb", false, "a\nb"},
+        {"a\nb\n", true, "a\r\nb\r\n"},
+        {"a\rb", true, "a\rb"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const auto file = dir / "out.txt";
+        ASSERT_TRUE(save_document(file, c.text, c.crlf));
+        EXPECT_EQ(testing::read_all(file), c.bytes) << c.text;
+    }
+}
+
+TEST(Document, SaveReplacesTheTargetOfALinkAndReportsFailures) {
+    TempDir dir;
+    const auto real = dir.write("real.txt", "old");
+    fs::create_symlink("real.txt", dir / "link.txt");
+    ASSERT_TRUE(save_document(dir / "link.txt", "new", false));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(testing::read_all(real), "new");
+
+    const auto missing = dir / "no-folder" / "a.txt";
+    const auto saved = save_document(missing, "x", false);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().outermost(), "failed to write " + missing.string());
+}
+
+TEST(BoundedRead, StopsOneBytePastTheLimit) {
+    TempDir dir;
+    const auto file = dir.write("f", "0123456789A");
+    const auto over = read_regular_file(file, 10).value();
+    EXPECT_TRUE(over.too_large);
+    const auto exact = read_regular_file(file, 11).value();
+    EXPECT_FALSE(exact.too_large);
+    EXPECT_EQ(exact.bytes, "0123456789A");
+}
+
+}  // namespace
+}  // namespace kelto
