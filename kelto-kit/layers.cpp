@@ -39,6 +39,7 @@ Layer::Layer(int rank, const QString& backdrop_id, const QString& card_id, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     hide();
     host->installEventFilter(this);
+    wrapper_->installEventFilter(this);  // the card may change size while open
 }
 
 void Layer::set_card(QWidget* card) {
@@ -68,6 +69,8 @@ void Layer::dismiss() {
 bool Layer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        place_card();
+    } else if (watched == wrapper_ && event->type() == QEvent::LayoutRequest) {
         place_card();
     }
     return QWidget::eventFilter(watched, event);

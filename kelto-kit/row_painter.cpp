@@ -25,7 +25,8 @@ Measured measure(const RowCell& cell) {
                 return {c.size, c.size};
             } else if constexpr (std::is_same_v<T, RowText>) {
                 const QFontMetrics metrics(font_of(c));
-                return {metrics.horizontalAdvance(c.text), metrics.height()};
+                // A growing text takes whatever is left, so its own width is never needed.
+                return {c.grow ? 0 : metrics.horizontalAdvance(c.text), metrics.height()};
             } else if constexpr (std::is_same_v<T, RowBadge>) {
                 const QFontMetrics metrics(ui_font(c.px, c.weight));
                 const int height = metrics.height() + 2 * c.padding_y;

@@ -8,16 +8,16 @@ namespace kelto {
 Surface::Surface(const SurfaceStyle& style, QWidget* parent) : QWidget(parent) { set_surface_style(style); }
 
 void Surface::set_surface_style(const SurfaceStyle& style) {
-    if (style.shadow != style_.shadow || !graphicsEffect()) {
+    if (style.shadow != style_.shadow) {
+        QGraphicsDropShadowEffect* shadow = nullptr;
         if (style.shadow) {
-            auto* shadow = new QGraphicsDropShadowEffect(this);
+            // One soft layer standing in for the cards' two-layer shadow.
+            shadow = new QGraphicsDropShadowEffect(this);
             shadow->setBlurRadius(24);
             shadow->setOffset(0, 8);
             shadow->setColor(QColor(0, 0, 0, 110));
-            setGraphicsEffect(shadow);
-        } else {
-            setGraphicsEffect(nullptr);
         }
+        setGraphicsEffect(shadow);
     }
     style_ = style;
     update();

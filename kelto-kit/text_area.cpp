@@ -58,9 +58,12 @@ int TextArea::content_rows() const {
 int TextArea::visible_rows() const { return (height() - frame_height()) / row_height(); }
 
 void TextArea::fit_height() {
-    const int rows = std::clamp(content_rows(), min_rows_, max_rows_);
+    const int content = content_rows();
+    const int rows = std::clamp(content, min_rows_, max_rows_);
     const int wanted = rows * row_height() + frame_height();
     if (height() != wanted) setFixedHeight(wanted);
+    // Only text beyond the largest height needs the scrollbar.
+    setVerticalScrollBarPolicy(content > max_rows_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TextArea::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,15 @@ void run_after(QObject& owner, std::chrono::milliseconds delay, std::function<vo
     QTimer::singleShot(delay, &owner, std::move(task));
 }
 
+void CoalescedTask::request() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        task_();
+    });
+}
+
 BackgroundExecutor::BackgroundExecutor(int max_threads) { pool_.setMaxThreadCount(max_threads); }
 
 BackgroundExecutor::~BackgroundExecutor() { pool_.waitForDone(); }

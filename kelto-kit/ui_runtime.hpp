@@ -28,6 +28,20 @@ void spawn_ui_task(std::function<void()> task);
 // Runs task once on the UI thread after delay, unless owner has been destroyed by then.
 void run_after(QObject& owner, std::chrono::milliseconds delay, std::function<void()> task);
 
+// A call made at most once per turn of the event loop however often it is requested, the way a
+// view coalesces its redraw requests into one render. UI thread only; destroyed with its owner.
+class CoalescedTask : public QObject {
+public:
+    CoalescedTask(QObject& owner, std::function<void()> task) : QObject(&owner), task_(std::move(task)) {}
+
+    void request();
+    bool is_pending() const { return pending_; }
+
+private:
+    std::function<void()> task_;
+    bool pending_ = false;
+};
+
 class BackgroundExecutor {
 public:
     explicit BackgroundExecutor(int max_threads = 4);

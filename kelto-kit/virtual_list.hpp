@@ -3,6 +3,7 @@
 // only the rows in view. Rows share one element id keyed by their index; hovering highlights a
 // row, a left click and a right press report the row's index.
 
+#include "kelto-kit/kit.hpp"
 #include "kelto-kit/list_row.hpp"
 #include "kelto-kit/row_painter.hpp"
 
@@ -20,7 +21,7 @@ struct ListStyle {
     int radius = 0;          // corners of the row background
     QMargins padding;        // around all rows
     RowGeometry geometry;    // inside each row
-    QColor hover_background = QColor(0x19, 0x20, 0x2d);
+    QColor hover_background = theme().color(ThemeColor::RowHover);
 };
 
 class VirtualList : public QAbstractScrollArea {

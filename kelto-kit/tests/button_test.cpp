@@ -1,5 +1,6 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/clickable_row.hpp"
+#include "kelto-kit/element_id.hpp"
 #include "input_events.hpp"
 
 #include <QHBoxLayout>
@@ -66,7 +67,9 @@ TEST(Button, RowOutsideItsButtonsActsOnClickAndReportsRightPressInWindowCoordina
     press_at(ui.window, QPoint(30, 12), Qt::RightButton);
     EXPECT_EQ(reported, QPoint(30, 12));
     EXPECT_EQ(ui.row_clicks, 1);  // a right press is no click
-    EXPECT_EQ(ui.row->objectName(), "staged-file");
+    EXPECT_EQ(find_element(ui.window, "staged-file", 2), ui.row);
+    EXPECT_EQ(find_element(ui.window, "staged-file", 3), nullptr);
+    EXPECT_EQ(find_element(ui.window, "stage-btn"), ui.button);
 }
 
 TEST(Button, CarriesItsIdAndSizesByContent) {

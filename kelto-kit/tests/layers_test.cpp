@@ -91,6 +91,16 @@ TEST(Layers, ContextMenuBackdropClosesOnAnyPressAndLetsItThrough) {
     EXPECT_EQ(dismissed.count(), 3);
 }
 
+TEST(Layers, CardKeepsItsSizeAsItsContentChangesWhileOpen) {
+    Root root;
+    ModalLayer& overlay = root.layers.overlay();
+    overlay.open();
+    overlay.card()->setFixedSize(580, 420);  // a list card showing more rows
+    QApplication::processEvents();
+    EXPECT_EQ(overlay.card_wrapper()->size(), QSize(580, 420));
+    EXPECT_EQ(overlay.card_wrapper()->x(), (900 - 580) / 2);
+}
+
 TEST(Layers, StackInTheirFixedOrderWhateverOrderTheyOpen) {
     Root root;
     root.layers.context_menu().open_at(QPoint(100, 100));

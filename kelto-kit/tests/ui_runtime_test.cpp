@@ -27,6 +27,21 @@ TEST(UiRuntime, SpawnedTasksRunOnTheUiThread) {
     EXPECT_TRUE(pump_until([&] { return on_ui_thread; }));
 }
 
+TEST(UiRuntime, CoalescedRequestsRunOncePerTurn) {
+    QObject view;
+    int renders = 0;
+    auto* render = new CoalescedTask(view, [&] { ++renders; });
+    render->request();
+    render->request();
+    render->request();
+    EXPECT_EQ(renders, 0);  // never inside the handler that asked
+    EXPECT_TRUE(pump_until([&] { return renders == 1; }));
+    QTest::qWait(10);
+    EXPECT_EQ(renders, 1);
+    render->request();
+    EXPECT_TRUE(pump_until([&] { return renders == 2; }));
+}
+
 TEST(UiRuntime, BackgroundResultReachesALiveViewOnTheUiThread) {
     BackgroundExecutor executor;
     QObject view;
