@@ -2,9 +2,12 @@
 #include "kelto-platform/process.hpp"
 
 #include <algorithm>
+#include <cwchar>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -9,6 +9,7 @@ APT_PACKAGES=(
   libspdlog-dev libfmt-dev libtomlplusplus-dev nlohmann-json3-dev
   libcurl4-openssl-dev libzip-dev libvterm-dev libcpp-httplib-dev libutf8proc-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxkbcommon-dev
+  clang-16 libclang-rt-16-dev
 )
 # The fuzzers need clang 16 or later (std::expected of libstdc++ 12) and its libFuzzer runtime.
 APT_PACKAGES+=(clang-16 libclang-rt-16-dev)
