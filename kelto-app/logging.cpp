@@ -1,0 +1,100 @@
+#include "kelto-app/logging.hpp"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <memory>
+#include <ranges>
+
+namespace kelto {
+namespace {
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view blanks = " \t";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<spdlog::level::level_enum> level_named(std::string_view name) {
+    struct Named {
+        std::string_view name;
+        spdlog::level::level_enum level;
+    };
+    constexpr Named names[] = {
+        {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug}, {"info", spdlog::level::info},
+        {"warn", spdlog::level::warn},   {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
+        {"err", spdlog::level::err},     {"critical", spdlog::level::critical}, {"off", spdlog::level::off},
+    };
+    for (const auto& n : names)
+        if (n.name == name) return n.level;
+    return std::nullopt;
+}
+
+spdlog::level::level_enum level_of(QtMsgType type) {
+    switch (type) {
+        case QtDebugMsg: return spdlog::level::debug;
+        case QtInfoMsg: return spdlog::level::info;
+        case QtWarningMsg: return spdlog::level::warn;
+        case QtCriticalMsg: return spdlog::level::err;
+        case QtFatalMsg: return spdlog::level::critical;
+    }
+    return spdlog::level::info;
+}
+
+void forward_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    auto logger = spdlog::get("qt");
+    if (!logger) return;
+    const char* category = context.category ? context.category : "default";
+    logger->log(level_of(type), "{}: {}", category, message.toStdString());
+}
+
+}  // namespace
+
+spdlog::level::level_enum LogFilter::level_for(std::string_view logger) const {
+    if (const auto it = by_logger.find(logger); it != by_logger.end()) return it->second;
+    return global.value_or(spdlog::level::off);
+}
+
+std::optional<LogFilter> parse_log_filter(std::string_view text) {
+    LogFilter filter;
+    for (const auto part : std::views::split(text, ',')) {
+        const auto directive = trim(std::string_view(part.begin(), part.end()));
+        if (directive.empty()) continue;
+        const auto equals = directive.find('=');
+        const auto level = level_named(trim(directive.substr(equals == std::string_view::npos ? 0 : equals + 1)));
+        if (!level) return std::nullopt;
+        if (equals == std::string_view::npos) {
+            filter.global = level;
+            continue;
+        }
+        const auto name = trim(directive.substr(0, equals));
+        if (name.empty()) return std::nullopt;
+        filter.by_logger[std::string(name)] = *level;
+    }
+    return filter;
+}
+
+LogFilter log_filter_from_env(const char* value) {
+    if (value)
+        if (auto filter = parse_log_filter(value)) return *filter;
+    return *parse_log_filter("kelto=info");
+}
+
+void install_logging(const LogFilter& filter, const char* no_color) {
+    const bool plain = no_color && *no_color;
+    auto sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(plain ? spdlog::color_mode::never
+                                                                            : spdlog::color_mode::always);
+    for (const char* name : {"kelto", "qt"}) {
+        auto logger = std::make_shared<spdlog::logger>(name, sink);
+        logger->set_level(filter.level_for(name));
+        spdlog::register_logger(logger);
+    }
+    spdlog::set_default_logger(spdlog::get("kelto"));
+    qInstallMessageHandler(forward_qt_message);
+}
+
+}  // namespace kelto

@@ -1,0 +1,31 @@
+#include "kelto-app/logging.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelto {
+namespace {
+
+TEST(Logging, FilterFromTheEnvironment) {
+    using spdlog::level::level_enum;
+    struct Case {
+        const char* value;
+        level_enum kelto, qt;
+    };
+    const Case cases[] = {
+        {nullptr, level_enum::info, level_enum::off},
+        {"kelto=debug,qt=warn", level_enum::debug, level_enum::warn},
+        {"warn", level_enum::warn, level_enum::warn},
+        {"off,kelto=trace", level_enum::trace, level_enum::off},
+        {"", level_enum::off, level_enum::off},            // set but empty: no directives, no default
+        {"kelto=loud", level_enum::info, level_enum::off},  // unusable: the default
+        {"=info", level_enum::info, level_enum::off},
+    };
+    for (const auto& c : cases) {
+        const auto filter = log_filter_from_env(c.value);
+        EXPECT_EQ(filter.level_for("kelto"), c.kelto) << (c.value ? c.value : "<unset>");
+        EXPECT_EQ(filter.level_for("qt"), c.qt) << (c.value ? c.value : "<unset>");
+    }
+}
+
+}  // namespace
+}  // namespace kelto

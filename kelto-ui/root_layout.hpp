@@ -1,0 +1,44 @@
+#pragma once
+// The widgets of the window's frame: rail, side panel, editor and terminal split, status bar.
+// Built once; `KeltoAppView::render` updates them.
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QStackedWidget;
+class QWidget;
+
+namespace kelto {
+
+class Button;
+class ElidedLabel;
+class KeltoAppView;
+class PanelGroup;
+class RailSlot;
+
+struct StatusItem {
+    QWidget* row = nullptr;
+    ElidedLabel* text = nullptr;
+};
+
+struct RootLayout {
+    std::array<RailSlot*, 3> nav_slots{};
+    Button* nav_terminal = nullptr;
+    Button* nav_palette = nullptr;
+    Button* nav_settings = nullptr;
+    PanelGroup* main_split = nullptr;
+    QLabel* side_title = nullptr;
+    QStackedWidget* side_body = nullptr;  // one page per side-panel tab
+    PanelGroup* editor_terminal_split = nullptr;
+    QWidget* tab_strip = nullptr;
+    StatusItem workspace;
+    StatusItem git;
+    StatusItem terminal;
+    ElidedLabel* message = nullptr;
+    std::array<QLabel*, 3> right_texts{};
+};
+
+std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view);
+
+}  // namespace kelto

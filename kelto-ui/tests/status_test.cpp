@@ -1,0 +1,75 @@
+// The status message: ordinary messages clear after 4 seconds unless a newer one came in, errors stay.
+
+#include "kelto-kit/elided_label.hpp"
+#include "kelto-ui/tests/view_fixture.hpp"
+
+namespace kelto::testing {
+namespace {
+
+class StatusTest : public ViewTest {
+protected:
+    QString shown_message() {
+        auto* label = element<ElidedLabel>("status-message");
+        return label->isVisibleTo(label->window()) ? label->text() : QString();
+    }
+    // Whether the message is drawn in this colour (its glyphs hold pixels of exactly that colour).
+    bool message_drawn_in(const QColor& color) {
+        auto* label = element<ElidedLabel>("status-message");
+        label->resize(400, 20);
+        const QImage image = label->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() == color.rgb()) return true;
+        return false;
+    }
+};
+
+TEST_F(StatusTest, OrdinaryMessageClearsAfterFourSeconds) {
+    auto& view = make_view();
+    view.set_status_text("Saved a.txt", false);
+    frame();
+    EXPECT_EQ(shown_message(), "Saved a.txt");
+    EXPECT_FALSE(view.status->status_is_error);
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers.front().delay, std::chrono::seconds(4));
+    fire_next_timer();
+    EXPECT_FALSE(view.status);
+    EXPECT_EQ(shown_message(), "");
+}
+
+TEST_F(StatusTest, OnlyTheNewestTimerClears) {
+    auto& view = make_view();
+    view.set_status("first", false);
+    view.set_status("first", false);  // the same text again restarts the period
+    EXPECT_EQ(view.status_generation, 2u);
+    fire_next_timer();
+    EXPECT_EQ(shown_message(), "first");
+    fire_next_timer();
+    EXPECT_EQ(shown_message(), "");
+}
+
+TEST_F(StatusTest, ErrorStaysUntilReplaced) {
+    auto& view = make_view();
+    view.set_status("ordinary", false);
+    view.set_status("Git error: boom", true);
+    EXPECT_EQ(timers.size(), 1u);  // the error starts no timer of its own
+    fire_next_timer();
+    EXPECT_EQ(shown_message(), "Git error: boom");
+    EXPECT_TRUE(view.status->status_is_error);
+    EXPECT_TRUE(message_drawn_in(QColor(0xf8, 0x51, 0x49)));
+
+    view.set_status("after the error", false);
+    frame();
+    EXPECT_TRUE(message_drawn_in(QColor(0x3f, 0xb9, 0x50)));
+    fire_next_timer();
+    EXPECT_EQ(shown_message(), "");
+}
+
+TEST_F(StatusTest, TimerOutlivingTheViewDoesNothing) {
+    make_view().set_status("bye", false);
+    TearDown();
+    fire_next_timer();
+}
+
+}  // namespace
+}  // namespace kelto::testing

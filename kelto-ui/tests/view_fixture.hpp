@@ -1,0 +1,85 @@
+#pragma once
+// A main view on a fresh configuration folder, with pickers that answer from a queue and a status
+// timer that fires when the test says so.
+
+#include "kelto-kit/element_id.hpp"
+#include "kelto-kit/kit.hpp"
+#include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-ui/actions.hpp"
+#include "kelto-ui/view.hpp"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+namespace kelto::testing {
+
+class ViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "kelto-ui-tests";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance()) return;
+        install_kit(*new QApplication(argc, argv));
+    }
+
+    void SetUp() override { setenv("XDG_CONFIG_HOME", (config_.path()).c_str(), 1); }
+    void TearDown() override {
+        view_.reset();
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    KeltoAppView& make_view(std::optional<std::filesystem::path> start_path = std::nullopt) {
+        desktop = std::make_shared<FakeDesktopServices>();
+        ViewServices services;
+        services.desktop = desktop;
+        services.run_after = [this](QObject& owner, std::chrono::milliseconds delay, std::function<void()> task) {
+            timers.push_back({delay, &owner, std::move(task)});
+        };
+        view_ = std::make_unique<KeltoAppView>(std::move(start_path), std::move(services));
+        view_->resize(1360, 860);
+        return *view_;
+    }
+
+    // Runs the renders that handlers asked for.
+    static void frame() { QCoreApplication::sendPostedEvents(); }
+
+    // Fires the oldest pending timer, as Qt would when its time has come.
+    void fire_next_timer() {
+        ASSERT_FALSE(timers.empty());
+        auto timer = std::move(timers.front());
+        timers.pop_front();
+        if (timer.context) timer.callback();
+        frame();
+    }
+
+    template <class W = QWidget>
+    W* element(const char* id) {
+        auto* found = dynamic_cast<W*>(find_element(*view_, id));
+        EXPECT_NE(found, nullptr) << id;
+        return found;
+    }
+
+    struct PendingTimer {
+        std::chrono::milliseconds delay;
+        QPointer<QObject> context;
+        std::function<void()> callback;
+    };
+
+    TempDir config_;
+    TempDir files;
+    std::shared_ptr<FakeDesktopServices> desktop;
+    std::deque<PendingTimer> timers;
+
+private:
+    std::unique_ptr<KeltoAppView> view_;
+};
+
+}  // namespace kelto::testing
