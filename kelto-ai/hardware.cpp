@@ -1,11 +1,12 @@
 #include "kelto-ai/hardware.hpp"
 
+#include "kelto-platform/text.hpp"
+
 #include "kelto-platform/process.hpp"
 #include "kelto-platform/utf8.hpp"
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -19,23 +20,6 @@ namespace {
 
 constexpr std::string_view kFallbackCpuName = "x86_64 CPU";
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 void erase_all(std::string& text, std::string_view what) {
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
 }
@@ -47,7 +31,7 @@ std::string read_cpu_name() {
     if (RegGetValueA(HKEY_LOCAL_MACHINE, R"(HARDWARE\DESCRIPTION\System\CentralProcessor\0)", "ProcessorNameString",
                      RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
         return std::string(kFallbackCpuName);
-    const auto name = trim(buffer);
+    const auto name = text::trim(buffer);
     return name.empty() ? std::string(kFallbackCpuName) : std::string(name);
 }
 #else
@@ -75,8 +59,8 @@ std::string cpu_name_from_cpuinfo(std::string_view cpuinfo) {
         const auto line = cpuinfo.substr(start, end - start);
         start = end + 1;
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || trim(line.substr(0, colon)) != "model name") continue;
-        const auto name = trim(line.substr(colon + 1));
+        if (colon == std::string_view::npos || text::trim(line.substr(0, colon)) != "model name") continue;
+        const auto name = text::trim(line.substr(colon + 1));
         if (!name.empty()) return to_valid_utf8(name);
         break;
     }
@@ -88,10 +72,10 @@ std::optional<GpuFacts> parse_gpu_query_output(std::string_view output) {
     std::string_view line = text;
     if (const auto newline = line.find('\n'); newline != std::string_view::npos) line = line.substr(0, newline);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    line = trim(line);
+    line = text::trim(line);
     const auto comma = line.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    return GpuFacts{std::string(trim(line.substr(0, comma))), parse_unsigned(trim(line.substr(comma + 1)))};
+    return GpuFacts{std::string(text::trim(line.substr(0, comma))), text::parse_unsigned(text::trim(line.substr(comma + 1)))};
 }
 
 HardwareInfo detect_hardware() {

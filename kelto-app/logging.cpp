@@ -1,5 +1,7 @@
 #include "kelto-app/logging.hpp"
 
+#include "kelto-platform/text.hpp"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -11,13 +13,6 @@
 
 namespace kelto {
 namespace {
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 std::optional<spdlog::level::level_enum> level_named(std::string_view name) {
     struct Named {
@@ -62,16 +57,16 @@ spdlog::level::level_enum LogFilter::level_for(std::string_view logger) const {
 std::optional<LogFilter> parse_log_filter(std::string_view text) {
     LogFilter filter;
     for (const auto part : std::views::split(text, ',')) {
-        const auto directive = trim(std::string_view(part.begin(), part.end()));
+        const auto directive = text::trim(std::string_view(part.begin(), part.end()));
         if (directive.empty()) continue;
         const auto equals = directive.find('=');
-        const auto level = level_named(trim(directive.substr(equals == std::string_view::npos ? 0 : equals + 1)));
+        const auto level = level_named(text::trim(directive.substr(equals == std::string_view::npos ? 0 : equals + 1)));
         if (!level) return std::nullopt;
         if (equals == std::string_view::npos) {
             filter.global = level;
             continue;
         }
-        const auto name = trim(directive.substr(0, equals));
+        const auto name = text::trim(directive.substr(0, equals));
         if (name.empty()) return std::nullopt;
         filter.by_logger[std::string(name)] = *level;
     }

@@ -1,7 +1,7 @@
 #include "kelto-git/diff.hpp"
 
 #include "kelto-git/runner.hpp"
-#include "kelto-git/text.hpp"
+#include "kelto-platform/text.hpp"
 #include "kelto-platform/files.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-platform/utf8.hpp"
@@ -87,7 +87,7 @@ Result<std::string> untracked_file_diff(const fs::path& repo, const std::string&
 
     // Git's own form for an empty file: a header and no hunk (a hunk without lines is no patch).
     if (content->empty()) return fmt::format("diff --git {} {}\nnew file mode {}\n", patch_name("a/", path), patch_name("b/", path), mode);
-    const auto lines = git_text::split_raw_lines(*content);
+    const auto lines = text::split_raw_lines(*content);
     std::string diff = fmt::format("diff --git {} {}\nnew file mode {}\n--- /dev/null\n+++ {}\n@@ -0,0 +1,{} @@\n", patch_name("a/", path),
                                    patch_name("b/", path), mode, patch_name("b/", path), lines.size());
     diff.reserve(diff.size() + content->size() + lines.size() * 2 + 32);

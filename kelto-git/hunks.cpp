@@ -1,6 +1,6 @@
 #include "kelto-git/diff.hpp"
 
-#include "kelto-git/text.hpp"
+#include "kelto-platform/text.hpp"
 #include "kelto-platform/utf8.hpp"
 
 #include <limits>
@@ -12,7 +12,7 @@ namespace {
 std::string_view without_cr(std::string_view line) { return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line; }
 
 std::uint32_t read_u32(std::string_view text) {
-    const auto value = git_text::parse_unsigned(text);
+    const auto value = text::parse_unsigned(text);
     return value && *value <= std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(*value) : 0;
 }
 
@@ -24,7 +24,7 @@ struct OpenHunk {
 
 OpenHunk open_hunk(std::string_view at_line) {
     OpenHunk hunk{at_line, 0, 0, 0, 0, {}};
-    const auto fields = git_text::split_whitespace(at_line);
+    const auto fields = text::split_whitespace(at_line);
     if (fields.size() < 3) return hunk;
     std::string_view old_side = fields[1];
     while (old_side.starts_with('-')) old_side.remove_prefix(1);
@@ -79,7 +79,7 @@ std::vector<DiffHunk> parse_diff_hunks(std::string_view text) {
                                        current->new_count, current->lines, hunks.size()));
         current.reset();
     };
-    for (const std::string_view line : git_text::split_raw_lines(text)) {
+    for (const std::string_view line : text::split_raw_lines(text)) {
         if (line.starts_with("@@ ")) {
             finish();
             current = open_hunk(line);

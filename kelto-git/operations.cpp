@@ -1,7 +1,7 @@
 #include "kelto-git/operations.hpp"
 
 #include "kelto-git/runner.hpp"
-#include "kelto-git/text.hpp"
+#include "kelto-platform/text.hpp"
 #include "kelto-platform/paths.hpp"
 
 #include <fmt/format.h>
@@ -94,11 +94,11 @@ Status discard_changes(const fs::path& repo, const std::string& path, bool untra
 }
 
 Result<std::string> commit_staged(const fs::path& repo, std::string_view message) {
-    const std::string_view trimmed = git_text::trim(message);
+    const std::string_view trimmed = text::trim(message);
     if (trimmed.empty()) return fail("commit message cannot be empty");
     KELTO_TRY(run_git_with_stdin(repo, {"commit", "-F", "-"}, trimmed));
     const std::string hash = KELTO_TRY(run_git(repo, {"rev-parse", "--short", "HEAD"}));
-    return std::string(git_text::trim(hash));
+    return std::string(text::trim(hash));
 }
 
 Status checkout_branch(const fs::path& repo, const std::string& name) {

@@ -1,6 +1,6 @@
 #include "kelto-git/runner.hpp"
 
-#include "kelto-git/text.hpp"
+#include "kelto-platform/text.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-platform/process.hpp"
 #include "kelto-platform/utf8.hpp"
@@ -27,11 +27,11 @@ ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std
 
 Error exit_failure(const GitArgs& args, const ProcessOutput& output) {
     const std::string err = to_valid_utf8(output.err);
-    std::string_view reason = git_text::trim(err);
+    std::string_view reason = text::trim(err);
     std::string out;
     if (reason.empty()) {
         out = to_valid_utf8(output.out);
-        reason = git_text::trim(out);
+        reason = text::trim(out);
     }
     return Error(fmt::format("git {} failed: {}", render_git_args(args), reason));
 }
@@ -88,7 +88,7 @@ std::string render_git_args(const GitArgs& args) {
 Result<std::string> run_git(const std::filesystem::path& repo, const GitArgs& args) {
     const ProcessOutput output = KELTO_TRY(run_to_end(repo, args));
     std::string out = to_valid_utf8(output.out);
-    if (!git_text::trim(out).empty()) return out;
+    if (!text::trim(out).empty()) return out;
     return to_valid_utf8(output.err);
 }
 

@@ -1,7 +1,7 @@
 #include "kelto-git/status.hpp"
 
 #include "kelto-git/runner.hpp"
-#include "kelto-git/text.hpp"
+#include "kelto-platform/text.hpp"
 #include "kelto-platform/paths.hpp"
 
 namespace kelto {
@@ -31,7 +31,7 @@ Result<RepoStatus> read_repo_status(const std::filesystem::path& repo) {
         status.branch = "HEAD";
     } else if (*parsed.branch_head == "(detached)") {
         const auto hash = run_git(repo, {"rev-parse", "--short", "HEAD"});
-        status.branch = "detached@" + (hash ? std::string(git_text::trim(*hash)) : std::string("HEAD"));
+        status.branch = "detached@" + (hash ? std::string(text::trim(*hash)) : std::string("HEAD"));
     } else {
         status.branch = std::move(*parsed.branch_head);
     }

@@ -1,6 +1,6 @@
 #include "kelto-git/status.hpp"
 
-#include "kelto-git/text.hpp"
+#include "kelto-platform/text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,8 +8,8 @@
 namespace kelto {
 namespace {
 
-using git_text::split_fields;
-using git_text::trim;
+using text::split_fields;
+using text::trim;
 
 std::optional<ChangeKind> kind_of_letter(char letter) {
     switch (letter) {
@@ -23,10 +23,10 @@ std::optional<ChangeKind> kind_of_letter(char letter) {
     }
 }
 
-std::uint64_t count_or_zero(std::string_view word) { return git_text::parse_unsigned(word).value_or(0); }
+std::uint64_t count_or_zero(std::string_view word) { return text::parse_unsigned(word).value_or(0); }
 
 void read_ahead_behind(std::string_view rest, ParsedStatus& status) {
-    for (const std::string_view word : git_text::split_whitespace(rest)) {
+    for (const std::string_view word : text::split_whitespace(rest)) {
         if (word.starts_with('+')) status.ahead = count_or_zero(word.substr(1));
         else if (word.starts_with('-')) status.behind = count_or_zero(word.substr(1));
     }
@@ -102,7 +102,7 @@ ParsedStatus parse_status(std::string_view output) {
 
 std::vector<BranchInfo> parse_branches(std::string_view output) {
     std::vector<BranchInfo> branches;
-    for (const std::string_view line : git_text::split_lines(output)) {
+    for (const std::string_view line : text::split_lines(output)) {
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos) continue;
         const std::string_view name = trim(line.substr(tab + 1));
@@ -118,7 +118,7 @@ std::vector<BranchInfo> parse_branches(std::string_view output) {
 
 std::vector<CommitInfo> parse_commits(std::string_view output) {
     std::vector<CommitInfo> commits;
-    for (const std::string_view line : git_text::split_lines(output)) {
+    for (const std::string_view line : text::split_lines(output)) {
         const auto fields = split_fields(line, '\t', 5);
         const std::string_view sha = trim(fields[0]);
         if (sha.empty()) continue;
@@ -127,7 +127,7 @@ std::vector<CommitInfo> parse_commits(std::string_view output) {
         commit.subject = fields.size() > 1 ? std::string(fields[1]) : std::string();
         commit.author = fields.size() > 2 ? std::string(fields[2]) : std::string("Unknown");
         commit.timestamp = parse_timestamp(trim(fields.size() > 3 ? fields[3] : std::string_view("0")));
-        commit.is_merge = fields.size() > 4 && git_text::split_whitespace(fields[4]).size() > 1;
+        commit.is_merge = fields.size() > 4 && text::split_whitespace(fields[4]).size() > 1;
         commits.push_back(std::move(commit));
     }
     return commits;

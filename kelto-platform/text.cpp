@@ -1,8 +1,8 @@
-#include "kelto-git/text.hpp"
+#include "kelto-platform/text.hpp"
 
 #include <limits>
 
-namespace kelto::git_text {
+namespace kelto::text {
 namespace {
 
 struct Decoded {
@@ -129,4 +129,4 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
     return value;
 }
 
-}  // namespace kelto::git_text
+}  // namespace kelto::text

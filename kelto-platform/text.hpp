@@ -1,12 +1,12 @@
 #pragma once
-// Splitting and trimming rules shared by the parsers of git's output.
+// Splitting, trimming and number rules shared by the parsers of program output.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-namespace kelto::git_text {
+namespace kelto::text {
 
 // True for every Unicode white-space character (tabs, line ends, blanks, NEL, NBSP, ...).
 bool is_whitespace(char32_t cp);
@@ -31,4 +31,4 @@ std::vector<std::string_view> split_fields(std::string_view text, char separator
 // An optional "+" then one or more ASCII digits and nothing else, within 64 bits.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text);
 
-}  // namespace kelto::git_text
+}  // namespace kelto::text
