@@ -95,33 +95,12 @@ Result<Workspace> manifest_workspace(const fs::path& root) {
     return workspace;
 }
 
-#ifdef _WIN32
-// A canonical Windows path comes back in verbatim form: "\\?\C:\dir" becomes "C:\dir" and
-// "\\?\UNC\server\share" becomes "\\server\share", so that it still names the same share.
-fs::path strip_verbatim_prefix(const fs::path& path) {
-    const std::wstring& text = path.native();
-    if (text.starts_with(L"\\\\?\\UNC\\")) return fs::path(L"\\\\" + text.substr(8));
-    if (text.size() >= 6 && text.starts_with(L"\\\\?\\") && text[5] == L':' &&
-        ((text[4] >= L'A' && text[4] <= L'Z') || (text[4] >= L'a' && text[4] <= L'z')))
-        return fs::path(text.substr(4));
-    return path;
-}
-#endif
 
 }  // namespace
 
 std::vector<WorkspaceFolder> clone_workspace_folders(const std::vector<WorkspaceFolder>& folders) { return folders; }
 
-fs::path normalize_path(const fs::path& path) {
-    std::error_code ec;
-    fs::path canonical = fs::canonical(path, ec);
-    if (ec) canonical = path;
-#ifdef _WIN32
-    return strip_verbatim_prefix(canonical);
-#else
-    return canonical;
-#endif
-}
+fs::path normalize_path(const fs::path& path) { return canonical_or_unchanged(path); }
 
 Result<Workspace> load_workspace(const fs::path& path) {
     const fs::path root = normalize_path(path);

@@ -100,9 +100,13 @@ std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p) {
     std::filesystem::path resolved = std::filesystem::canonical(p, ec);
     if (ec) return p;
 #ifdef _WIN32
+    // "\\?\C:\dir" becomes "C:\dir"; "\\?\UNC\server\share" becomes "\\server\share", which
+    // still names the same share. Other verbatim forms stay as they are.
     const std::wstring& text = resolved.native();
     if (text.starts_with(L"\\\\?\\UNC\\")) return std::filesystem::path(L"\\\\" + text.substr(8));
-    if (text.starts_with(L"\\\\?\\")) return std::filesystem::path(text.substr(4));
+    if (text.size() >= 6 && text.starts_with(L"\\\\?\\") && text[5] == L':' &&
+        ((text[4] >= L'A' && text[4] <= L'Z') || (text[4] >= L'a' && text[4] <= L'z')))
+        return std::filesystem::path(text.substr(4));
 #endif
     return resolved;
 }
