@@ -82,7 +82,7 @@ LogFilter log_filter_from_env(const char* value) {
 void install_logging(const LogFilter& filter, const char* no_color) {
     const bool plain = no_color && *no_color;
     auto sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(plain ? spdlog::color_mode::never
-                                                                            : spdlog::color_mode::always);
+                                                                            : spdlog::color_mode::automatic);
     for (const char* name : {"kelto", "qt"}) {
         auto logger = std::make_shared<spdlog::logger>(name, sink);
         logger->set_level(filter.level_for(name));
