@@ -208,6 +208,8 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
     layout.message = new ElidedLabel({}, color(ThemeColor::Success), ui_font(kTextXs), bar);
     layout.message->setObjectName("status-message");
     left->addWidget(layout.message, 1);
+    // Keeps the items packed at the left while no message is shown.
+    left->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     row->addLayout(left, 1);
 
     auto* right = new QHBoxLayout;

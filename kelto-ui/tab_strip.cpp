@@ -51,7 +51,7 @@ TabEntry::TabEntry(int index, QWidget* parent)
       close_(new Button("tab-close", this)) {
     set_element_id(*close_, "tab-close", index);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setFixedHeight(kStripHeight - 1);  // above the strip's bottom border
     title_->setFont(ui_font(kTextXs));
     close_->set_style(ButtonStyle::Ghost);
     close_->set_size(ButtonSize::ExtraSmall);
@@ -105,6 +105,9 @@ TabStrip::TabStrip(Listeners listeners, QWidget* parent)
     auto* row = new QHBoxLayout(row_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The row takes its natural width and is not in a layout of the strip, so entries that do not
+    // fit are cut off at the strip's right edge instead of widening the window.
+    row->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TabStrip::show_entries(const std::vector<TabEntryState>& states) {
@@ -119,21 +122,10 @@ void TabStrip::show_entries(const std::vector<TabEntryState>& states) {
         QObject::connect(entry->close_button(), &QAbstractButton::clicked, entry,
                          [this, index] { listeners_.close_clicked(index); });
         row_->layout()->addWidget(entry);
+        entry->show();
         entries_.push_back(entry);
     }
     for (std::size_t i = 0; i < states.size(); ++i) entries_[i]->show_state(states[i]);
-    place_row();
-}
-
-void TabStrip::resizeEvent(QResizeEvent* event) {
-    Surface::resizeEvent(event);
-    place_row();
-}
-
-// The row keeps its natural width and is not in a layout of the strip, so entries that do not
-// fit are cut off at the strip's right edge instead of widening the window.
-void TabStrip::place_row() {
-    row_->setGeometry(0, 0, row_->layout()->sizeHint().width(), height() - 1);
 }
 
 }  // namespace kelto

@@ -59,12 +59,7 @@ public:
     void show_entries(const std::vector<TabEntryState>& states);
     int entry_count() const { return static_cast<int>(entries_.size()); }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void place_row();
-
     Listeners listeners_;
     QWidget* row_;
     std::vector<TabEntry*> entries_;
