@@ -165,7 +165,8 @@ private:
     void render_tab_strip();
     void render_editor_area();
     EditorTab* active_editor_tab();
-    // Adds a tab's widget to the editor area, where the render shows it while its tab is active.
+    // Adds a tab's widget to the editor area and brings it to the front at once, so it can take the
+    // focus before the next render; later renders show it while its tab is active.
     void host_tab_widget(QWidget& widget);
 
     ViewServices services_;

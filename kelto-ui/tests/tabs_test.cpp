@@ -59,6 +59,21 @@ TEST_F(TabsTest, ReopeningAnEqualPathActivatesTheOpenTab) {
     }
 }
 
+TEST_F(TabsTest, OpeningGivesTheEditorTheFocus) {
+    auto& view = make_view();
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.open_file(files.write("a.txt", "a\nb\n"));
+    view.open_file(files.write("b.txt", "b"));
+    frame();
+    EXPECT_EQ(QApplication::focusWidget(), &editor(view, 1));
+    view.open_file(files / "a.txt", 2);
+    frame();
+    EXPECT_EQ(QApplication::focusWidget(), &editor(view, 0));
+    EXPECT_EQ(editor(view, 0).caret_position(), (CaretPosition{1, 0}));
+}
+
 TEST_F(TabsTest, LineGivenOnOpenPlacesTheCaret) {
     auto& view = make_view();
     const auto path = files.write("notes.md", "one\ntwo\nthree\nfour");
