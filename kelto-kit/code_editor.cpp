@@ -10,7 +10,7 @@
 #include <QTextLayout>
 
 #include "kelto-kit/code_editor_layout.hpp"
-#include "kelto-kit/editor_palette.hpp"
+#include "kelto-kit/kit.hpp"
 
 namespace kelto {
 
@@ -24,7 +24,32 @@ constexpr int kNoWrapWidth = 1 << 24;
 // megabytes of one line; the bytes after it are kept and edited like any others.
 constexpr std::size_t kLongLineLimit = 8192;
 
-
+ThemeColor highlight_theme_color(HighlightKind kind) {
+    switch (kind) {
+        case HighlightKind::Plain: return ThemeColor::EditorText;
+        case HighlightKind::Keyword: return ThemeColor::SyntaxKeyword;
+        case HighlightKind::Type: return ThemeColor::SyntaxType;
+        case HighlightKind::Function: return ThemeColor::SyntaxFunction;
+        case HighlightKind::String: return ThemeColor::SyntaxString;
+        case HighlightKind::Escape: return ThemeColor::SyntaxEscape;
+        case HighlightKind::Number: return ThemeColor::SyntaxNumber;
+        case HighlightKind::Comment: return ThemeColor::SyntaxComment;
+        case HighlightKind::Property: return ThemeColor::SyntaxProperty;
+        case HighlightKind::Attribute: return ThemeColor::SyntaxAttribute;
+        case HighlightKind::Tag: return ThemeColor::SyntaxTag;
+        case HighlightKind::VariableBuiltin: return ThemeColor::SyntaxVariableBuiltin;
+        case HighlightKind::Operator: return ThemeColor::SyntaxOperator;
+        case HighlightKind::Punctuation: return ThemeColor::SyntaxPunctuation;
+        case HighlightKind::Heading: return ThemeColor::SyntaxHeading;
+        case HighlightKind::Emphasis: return ThemeColor::SyntaxEmphasis;
+        case HighlightKind::Link: return ThemeColor::SyntaxLink;
+        case HighlightKind::DiffHeader: return ThemeColor::EditorText;
+        case HighlightKind::DiffHunk: return ThemeColor::DiffHunkText;
+        case HighlightKind::DiffAdded: return ThemeColor::DiffAddedText;
+        case HighlightKind::DiffRemoved: return ThemeColor::DiffRemovedText;
+    }
+    return ThemeColor::EditorText;
+}
 
 }  // namespace
 
@@ -39,10 +64,10 @@ CodeEditor::CodeEditor(std::string_view language, std::string text, bool soft_wr
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::IBeamCursor);
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
-        bar->setPalette(editor_palette::scroll_bar_palette());
+        bar->setPalette(scroll_bar_palette(theme()));
     }
     setCornerWidget(new QWidget(this));
-    cornerWidget()->setPalette(editor_palette::scroll_bar_palette());
+    cornerWidget()->setPalette(scroll_bar_palette(theme()));
     cornerWidget()->setAutoFillBackground(true);
     connect(highlighter_.get(), &SyntaxHighlighter::highlighting_changed, viewport(), qOverload<>(&QWidget::update));
 
@@ -168,7 +193,7 @@ CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<
             int from = out.unit_of(std::max(span->start, out.start));
             int to = out.unit_of(std::min(span->end, end));
             QTextCharFormat format;
-            format.setForeground(editor_palette::highlight_colour(span->kind));
+            format.setForeground(theme().color(highlight_theme_color(span->kind)));
             if (span->kind == HighlightKind::Comment) {
                 format.setFontItalic(true);
             } else if (span->kind == HighlightKind::Heading || span->kind == HighlightKind::Emphasis) {
@@ -179,7 +204,7 @@ CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<
     }
     for (int unit : out.display.control_units) {
         QTextCharFormat format;
-        format.setForeground(QColor(editor_palette::kControlCharacter));
+        format.setForeground(theme().color(ThemeColor::EditorControlCharacter));
         formats.push_back({unit, 1, format});
     }
     out.layout->setFormats(formats);
@@ -296,8 +321,9 @@ void CodeEditor::ensure_caret_visible() {
 
 void CodeEditor::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
+    const Theme& t = theme();
     const QRect area = viewport()->rect();
-    painter.fillRect(area, QColor(editor_palette::kBackground));
+    painter.fillRect(area, t.color(ThemeColor::EditorBackground));
 
     const std::size_t count = buffer_.line_count();
     const std::size_t first = top_line();
@@ -319,7 +345,7 @@ void CodeEditor::paintEvent(QPaintEvent*) {
         LaidOutLine laid = lay_out(line, &spans);
         const int height = laid.rows * line_height_;
         if (line == caret_line && selection_from == selection_to) {
-            painter.fillRect(QRect(gutter, y, area.width() - gutter, height), QColor(editor_palette::kCurrentLine));
+            painter.fillRect(QRect(gutter, y, area.width() - gutter, height), t.color(ThemeColor::EditorCurrentLine));
         }
         QList<QTextLayout::FormatRange> selections;
         const std::size_t line_end = buffer_.line_end(line);
@@ -327,19 +353,19 @@ void CodeEditor::paintEvent(QPaintEvent*) {
             int from = laid.unit_of(std::max(selection_from, laid.start));
             int to = laid.unit_of(std::min(selection_to, line_end));
             QTextCharFormat format;
-            format.setBackground(QColor(editor_palette::kSelection));
+            format.setBackground(t.color(ThemeColor::EditorSelection));
             selections.push_back({from, to - from, format});
             if (selection_to > line_end && line_end < buffer_.size()) {
                 // The selected line break shows as a cell after the text.
                 QTextLine row = laid.layout->lineAt(laid.rows - 1);
                 painter.fillRect(QRectF(left + row.naturalTextWidth(), y + row.y(), char_width_, line_height_),
-                                 QColor(editor_palette::kSelection));
+                                 t.color(ThemeColor::EditorSelection));
             }
         }
-        painter.setPen(QColor(editor_palette::kText));
+        painter.setPen(t.color(ThemeColor::EditorText));
         laid.layout->draw(&painter, QPointF(left, y), selections);
         if (line == caret_line && show_caret) {
-            painter.setPen(QColor(editor_palette::kCaret));
+            painter.setPen(t.color(ThemeColor::EditorCaret));
             int unit = laid.unit_of(caret_) + (preedit_.isEmpty() ? 0 : static_cast<int>(preedit_.size()));
             laid.layout->drawCursor(&painter, QPointF(left, y), unit, 2);
         }
@@ -351,11 +377,11 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     }
 
     painter.setClipping(false);
-    painter.fillRect(QRect(0, 0, gutter, area.height()), QColor(editor_palette::kGutterBackground));
-    painter.setPen(QColor(editor_palette::kGutterBorder));
+    painter.fillRect(QRect(0, 0, gutter, area.height()), t.color(ThemeColor::EditorBackground));
+    painter.setPen(t.color(ThemeColor::EditorGutterBorder));
     painter.drawLine(gutter - 1, 0, gutter - 1, area.height());
     for (const auto& [row_y, line] : numbers) {
-        painter.setPen(QColor(line == caret_line ? editor_palette::kGutterCurrentText : editor_palette::kGutterText));
+        painter.setPen(t.color(line == caret_line ? ThemeColor::EditorGutterCurrentText : ThemeColor::EditorGutterText));
         painter.drawText(QRect(0, row_y, gutter - char_width_ * 2, line_height_), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(line + 1));
     }

@@ -6,11 +6,25 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "kelto-kit/editor_palette.hpp"
+#include "kelto-kit/kit.hpp"
 
 namespace kelto {
 
 namespace {
+
+struct DiffColors {
+    QColor background, text, gutter_text, gutter_border, added_background, removed_background, added_text,
+        removed_text, empty_side, hunk_background, hunk_text, file_background, note_text;
+};
+
+DiffColors diff_colors(const Theme& t) {
+    using C = ThemeColor;
+    return {t.color(C::EditorBackground), t.color(C::EditorText), t.color(C::EditorGutterText),
+            t.color(C::EditorGutterBorder), t.color(C::DiffAddedBackground), t.color(C::DiffRemovedBackground),
+            t.color(C::DiffAddedText), t.color(C::DiffRemovedText), t.color(C::DiffEmptySide),
+            t.color(C::DiffHunkBackground), t.color(C::DiffHunkText), t.color(C::DiffFileBackground),
+            t.color(C::DiffNoteText)};
+}
 
 constexpr int kFontPixels = 13;
 constexpr int kTabWidth = 4;
@@ -33,10 +47,10 @@ DiffView::DiffView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
-        bar->setPalette(editor_palette::scroll_bar_palette());
+        bar->setPalette(scroll_bar_palette(theme()));
     }
     setCornerWidget(new QWidget(this));
-    cornerWidget()->setPalette(editor_palette::scroll_bar_palette());
+    cornerWidget()->setPalette(scroll_bar_palette(theme()));
     cornerWidget()->setAutoFillBackground(true);
 }
 
@@ -101,22 +115,22 @@ void DiffView::resizeEvent(QResizeEvent* event) {
 
 void DiffView::scrollContentsBy(int, int) { viewport()->update(); }
 
-void DiffView::paint_cell(QPainter& painter, QRect area, const std::optional<DiffCell>& cell, QRgb background,
-                          QRgb text, char prefix) const {
-    painter.fillRect(area, QColor(background));
+void DiffView::paint_cell(QPainter& painter, QRect area, const std::optional<DiffCell>& cell, const QColor& background,
+                          const QColor& text, char prefix) const {
+    painter.fillRect(area, background);
     if (!cell) {
         return;
     }
     const int numbers = unified_ ? 0 : number_width();
     if (!unified_ && cell->line != 0) {
-        painter.setPen(QColor(editor_palette::kGutterText));
+        painter.setPen(theme().color(ThemeColor::EditorGutterText));
         painter.drawText(QRect(area.left(), area.top(), numbers - char_width_, area.height()),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(cell->line));
     }
     QRect text_area(area.left() + numbers, area.top(), area.width() - numbers, area.height());
     painter.save();
     painter.setClipRect(text_area);
-    painter.setPen(QColor(text));
+    painter.setPen(text);
     QString shown = (prefix != 0 ? QString(QLatin1Char(prefix)) : QString()) + display_text(cell->text);
     painter.drawText(text_area.adjusted(char_width_ / 2 - horizontalScrollBar()->value(), 0, 0, 0),
                      Qt::AlignLeft | Qt::AlignVCenter, shown);
@@ -124,10 +138,10 @@ void DiffView::paint_cell(QPainter& painter, QRect area, const std::optional<Dif
 }
 
 void DiffView::paintEvent(QPaintEvent*) {
-    using namespace editor_palette;
+    const DiffColors c = diff_colors(theme());
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
-    painter.fillRect(area, QColor(kBackground));
+    painter.fillRect(area, c.background);
     const int numbers = number_width();
     const int half = area.width() / 2;
 
@@ -138,11 +152,11 @@ void DiffView::paintEvent(QPaintEvent*) {
         const QRect full(0, y, area.width(), row_height_);
         switch (row.kind) {
             case DiffRowKind::File: {
-                painter.fillRect(full, QColor(kDiffFileBackground));
+                painter.fillRect(full, c.file_background);
                 QFont bold = font();
                 bold.setBold(true);
                 painter.setFont(bold);
-                painter.setPen(QColor(kText));
+                painter.setPen(c.text);
                 painter.drawText(full.adjusted(char_width_, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                                  QString::fromStdString(row.left->text));
                 painter.setFont(font());
@@ -156,9 +170,9 @@ void DiffView::paintEvent(QPaintEvent*) {
                     where = QRect(half, y, area.width() - half, row_height_);
                 }
                 if (hunk) {
-                    painter.fillRect(full, QColor(kDiffHunkBackground));
+                    painter.fillRect(full, c.hunk_background);
                 }
-                painter.setPen(QColor(hunk ? kDiffHunkText : kDiffNoteText));
+                painter.setPen(QColor(hunk ? c.hunk_text : c.note_text));
                 const auto& cell = row.left ? row.left : row.right;
                 painter.drawText(where.adjusted(unified_ ? 2 * numbers + char_width_ : numbers + char_width_ / 2, 0, 0, 0),
                                  Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cell->text));
@@ -169,21 +183,21 @@ void DiffView::paintEvent(QPaintEvent*) {
         }
 
         if (unified_) {
-            QRgb background = kBackground;
-            QRgb text = kText;
+            QColor background = c.background;
+            QColor text = c.text;
             char prefix = ' ';
             const auto& cell = row.kind == DiffRowKind::Added ? row.right : row.left;
             if (row.kind == DiffRowKind::Added) {
-                background = kDiffAddedBackground;
-                text = kDiffAddedText;
+                background = c.added_background;
+                text = c.added_text;
                 prefix = '+';
             } else if (row.kind == DiffRowKind::Removed) {
-                background = kDiffRemovedBackground;
-                text = kDiffRemovedText;
+                background = c.removed_background;
+                text = c.removed_text;
                 prefix = '-';
             }
-            painter.fillRect(full, QColor(background));
-            painter.setPen(QColor(kGutterText));
+            painter.fillRect(full, background);
+            painter.setPen(c.gutter_text);
             if (row.left && row.left->line != 0) {
                 painter.drawText(QRect(0, y, numbers - char_width_, row_height_), Qt::AlignRight | Qt::AlignVCenter,
                                  QString::number(row.left->line));
@@ -193,18 +207,18 @@ void DiffView::paintEvent(QPaintEvent*) {
                                  Qt::AlignRight | Qt::AlignVCenter, QString::number(row.right->line));
             }
             paint_cell(painter, QRect(2 * numbers, y, area.width() - 2 * numbers, row_height_), cell, background,
-                       row.kind == DiffRowKind::Context ? kText : text, prefix);
+                       row.kind == DiffRowKind::Context ? c.text : text, prefix);
         } else {
             bool change = row.kind == DiffRowKind::Change;
-            QRgb left_background = !change ? kBackground : row.left ? kDiffRemovedBackground : kDiffEmptySide;
-            QRgb right_background = !change ? kBackground : row.right ? kDiffAddedBackground : kDiffEmptySide;
-            paint_cell(painter, QRect(0, y, half, row_height_), row.left, left_background, change ? kDiffRemovedText : kText, 0);
+            QColor left_background = !change ? c.background : row.left ? c.removed_background : c.empty_side;
+            QColor right_background = !change ? c.background : row.right ? c.added_background : c.empty_side;
+            paint_cell(painter, QRect(0, y, half, row_height_), row.left, left_background, change ? c.removed_text : c.text, 0);
             paint_cell(painter, QRect(half, y, area.width() - half, row_height_), row.right, right_background,
-                       change ? kDiffAddedText : kText, 0);
+                       change ? c.added_text : c.text, 0);
         }
     }
     if (!unified_ && !rows_.empty()) {
-        painter.setPen(QColor(kGutterBorder));
+        painter.setPen(c.gutter_border);
         painter.drawLine(half, 0, half, area.height());
     }
 }

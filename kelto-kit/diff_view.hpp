@@ -34,8 +34,8 @@ private:
     void rebuild_rows();
     void update_scrollbars();
     int number_width() const;
-    void paint_cell(QPainter& painter, QRect area, const std::optional<DiffCell>& cell, QRgb background, QRgb text,
-                    char prefix) const;
+    void paint_cell(QPainter& painter, QRect area, const std::optional<DiffCell>& cell, const QColor& background,
+                    const QColor& text, char prefix) const;
 
     std::vector<FilePatch> patches_;
     std::vector<DiffRow> rows_;

@@ -80,6 +80,42 @@ constexpr std::array<ThemeColorSpec, kThemeColorCount> kTable = {{
     {C::DangerBright, "panel.danger.bright", rgb(0xff7b72)},
     {C::Backdrop, "panel.backdrop", rgb(0x000000, 0.55f)},
     {C::Shadow, "panel.shadow", rgb(0x000000, 0.10f)},
+    // Code editor and diff view (fixed sRGB).
+    {C::EditorBackground, "editor.background", rgb(0x0b0e14)},
+    {C::EditorText, "editor.foreground", rgb(0xe6edf3)},
+    {C::EditorGutterText, "editor.gutter.foreground", rgb(0x4d5566)},
+    {C::EditorGutterCurrentText, "editor.gutter.current.foreground", rgb(0x9ba3b0)},
+    {C::EditorGutterBorder, "editor.gutter.border", rgb(0x1d222e)},
+    {C::EditorCurrentLine, "editor.current_line.background", rgb(0x131822)},
+    {C::EditorSelection, "editor.selection.background", rgb(0x26365e)},
+    {C::EditorCaret, "editor.caret", rgb(0x7c9cff)},
+    {C::EditorControlCharacter, "editor.control_character", rgb(0xd29922)},
+    {C::EditorScrollbarButton, "editor.scrollbar.button", rgb(0x232a38)},
+    {C::DiffAddedBackground, "diff.added.background", rgb(0x12261b)},
+    {C::DiffRemovedBackground, "diff.removed.background", rgb(0x2d1619)},
+    {C::DiffAddedText, "diff.added.foreground", rgb(0x56d364)},
+    {C::DiffRemovedText, "diff.removed.foreground", rgb(0xf85149)},
+    {C::DiffEmptySide, "diff.empty_side.background", rgb(0x0f131a)},
+    {C::DiffHunkBackground, "diff.hunk.background", rgb(0x131a2b)},
+    {C::DiffHunkText, "diff.hunk.foreground", rgb(0x7c9cff)},
+    {C::DiffFileBackground, "diff.file.background", rgb(0x182032)},
+    {C::DiffNoteText, "diff.note.foreground", rgb(0x7d8590)},
+    {C::SyntaxKeyword, "syntax.keyword", rgb(0x8fa8ff)},
+    {C::SyntaxType, "syntax.type", rgb(0xe5c07b)},
+    {C::SyntaxFunction, "syntax.function", rgb(0x6cc5e0)},
+    {C::SyntaxString, "syntax.string", rgb(0xa5d68a)},
+    {C::SyntaxEscape, "syntax.escape", rgb(0xd29922)},
+    {C::SyntaxNumber, "syntax.number", rgb(0xf2a65a)},
+    {C::SyntaxComment, "syntax.comment", rgb(0x6b778f)},
+    {C::SyntaxProperty, "syntax.property", rgb(0xc6b6fb)},
+    {C::SyntaxAttribute, "syntax.attribute", rgb(0xe5c07b)},
+    {C::SyntaxTag, "syntax.tag", rgb(0xf28b82)},
+    {C::SyntaxVariableBuiltin, "syntax.variable.builtin", rgb(0xf28b82)},
+    {C::SyntaxOperator, "syntax.operator", rgb(0xb3bccb)},
+    {C::SyntaxPunctuation, "syntax.punctuation", rgb(0x9ba3b0)},
+    {C::SyntaxHeading, "syntax.heading", rgb(0x7c9cff)},
+    {C::SyntaxEmphasis, "syntax.emphasis", rgb(0xe6edf3)},
+    {C::SyntaxLink, "syntax.link", rgb(0x6cc5e0)},
 }};
 
 // The table is indexed by enum value; a misplaced row would silently recolour the program.
@@ -109,6 +145,18 @@ std::optional<ThemeColor> Theme::find_key(std::string_view key) {
     const auto it = std::ranges::find(kTable, key, &ThemeColorSpec::key);
     if (it == kTable.end()) return std::nullopt;
     return it->id;
+}
+
+QPalette scroll_bar_palette(const Theme& theme) {
+    const QColor background = theme.color(C::EditorBackground);
+    QPalette palette;
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Shadow})
+        palette.setColor(role, background);
+    palette.setColor(QPalette::Button, theme.color(C::EditorScrollbarButton));
+    for (auto role : {QPalette::Light, QPalette::Midlight}) palette.setColor(role, theme.color(C::ScrollbarThumb));
+    for (auto role : {QPalette::Mid, QPalette::Dark}) palette.setColor(role, theme.color(C::EditorGutterBorder));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText}) palette.setColor(role, theme.color(C::TextMuted));
+    return palette;
 }
 
 QFont ui_font(int px, int weight) {

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 #include <array>
 #include <cmath>
@@ -86,9 +87,46 @@ enum class ThemeColor : std::uint8_t {
     DangerBright,
     Backdrop,
     Shadow,
+    // Code editor and diff view.
+    EditorBackground,
+    EditorText,
+    EditorGutterText,
+    EditorGutterCurrentText,
+    EditorGutterBorder,
+    EditorCurrentLine,
+    EditorSelection,
+    EditorCaret,
+    EditorControlCharacter,
+    EditorScrollbarButton,
+    DiffAddedBackground,
+    DiffRemovedBackground,
+    DiffAddedText,
+    DiffRemovedText,
+    DiffEmptySide,
+    DiffHunkBackground,
+    DiffHunkText,
+    DiffFileBackground,
+    DiffNoteText,
+    // Syntax highlighting, by kind of text.
+    SyntaxKeyword,
+    SyntaxType,
+    SyntaxFunction,
+    SyntaxString,
+    SyntaxEscape,
+    SyntaxNumber,
+    SyntaxComment,
+    SyntaxProperty,
+    SyntaxAttribute,
+    SyntaxTag,
+    SyntaxVariableBuiltin,
+    SyntaxOperator,
+    SyntaxPunctuation,
+    SyntaxHeading,
+    SyntaxEmphasis,
+    SyntaxLink,
 };
 
-inline constexpr int kThemeColorCount = static_cast<int>(ThemeColor::Shadow) + 1;
+inline constexpr int kThemeColorCount = static_cast<int>(ThemeColor::SyntaxLink) + 1;
 
 // A colour as the table writes it: HSLA fractions (hue as a fraction of a turn) or 0xRRGGBB.
 struct ColorValue {
@@ -141,5 +179,8 @@ public:
 private:
     std::array<QColor, kThemeColorCount> colors_;
 };
+
+// Dark scroll bars for the painted text areas (code editor, diff view), from the theme's colours.
+QPalette scroll_bar_palette(const Theme& theme);
 
 }  // namespace kelto

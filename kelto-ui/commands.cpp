@@ -19,8 +19,8 @@ struct CommandDispatch {
     CommandEffect effect;
 };
 
-// Commands that the editor, terminal, git and AI panels perform are absent until those panels
-// exist; their ids then do nothing, like an unknown id.
+// Commands that the terminal, git and AI panels perform are absent until those panels exist;
+// their ids then do nothing, like an unknown id.
 constexpr CommandDispatch kDispatch[] = {
     {"open_folder", [](KeltoAppView& v) { v.open_folder_dialog(); }},
     {"open_workspace", [](KeltoAppView& v) { v.open_workspace_file_dialog(); }},
@@ -35,10 +35,12 @@ constexpr CommandDispatch kDispatch[] = {
          v.overlay = OverlayKind::TerminalFolderPicker;
          v.notify();
      }},
+    {"toggle_soft_wrap", [](KeltoAppView& v) { v.toggle_soft_wrap(); }},
     {"toggle_ignored", [](KeltoAppView& v) { v.toggle_ignored_files(); }},
     {"search_workspace", [](KeltoAppView& v) { v.on_focus_search(); }},
     {"refresh_git", [](KeltoAppView& v) { v.on_focus_git(); }},
     {"ai_generate_commit", [](KeltoAppView& v) { v.on_generate_ai_commit(); }},
+    {"toggle_diff_mode", [](KeltoAppView& v) { v.toggle_diff_mode(); }},
     {"open_settings", [](KeltoAppView& v) { v.on_open_settings(); }},
 };
 

@@ -21,7 +21,7 @@ void KeltoAppView::on_toggle_terminal() {
 }
 
 void KeltoAppView::on_close_tab() {
-    // Closing arrives with the editor tabs; until then there is never an active tab.
+    if (active_tab) close_tab(*active_tab);
 }
 
 void KeltoAppView::on_quick_open() {
@@ -69,9 +69,7 @@ void KeltoAppView::on_dismiss_overlay() {
     notify();
 }
 
-void KeltoAppView::on_save_file() {
-    // Saving arrives with the editor tabs; until then there is never an active tab.
-}
+void KeltoAppView::on_save_file() { save_active_file(); }
 
 void KeltoAppView::on_focus_git() {
     sidebar_tab = SidebarTab::SourceControl;

@@ -39,6 +39,12 @@ void render_nav_button(RailSlot& slot, bool sidebar_visible, SidebarTab sidebar_
     slot.show_state(sidebar_visible && slot.tab() == sidebar_tab, badge);
 }
 
+std::string upper_cased(std::string_view text) {
+    std::string upper(text);
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
 // The texts at the right of the status bar, by the kind of the active tab.
 std::array<std::string, 3> right_status_texts(const KeltoAppView& view) {
     if (!view.active_tab || *view.active_tab >= view.tabs.size()) return {"", "", "UTF-8"};
@@ -46,12 +52,11 @@ std::array<std::string, 3> right_status_texts(const KeltoAppView& view) {
         [](const auto& tab) -> std::array<std::string, 3> {
             using T = std::decay_t<decltype(tab)>;
             if constexpr (std::is_same_v<T, EditorTab>) {
-                std::string language = tab.language_id;
-                for (auto& c : language) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                return {fmt::format("Ln {}, Col {}", tab.cursor_line + 1, tab.cursor_column + 1), language,
-                        tab.crlf ? "CRLF" : "LF"};
+                const CaretPosition caret = tab.editor->caret_position();
+                return {fmt::format("Ln {}, Col {}", caret.line + 1, caret.column + 1),
+                        upper_cased(tab.language), tab.crlf ? "CRLF" : "LF"};
             } else {
-                return {tab.diff_unified ? "Diff Unified" : "Diff Split", "DIFF", "LF"};
+                return {tab.unified ? "Diff Unified" : "Diff Split", "DIFF", "LF"};
             }
         },
         view.tabs[*view.active_tab]);
@@ -93,6 +98,9 @@ void KeltoAppView::render() {
         l.message->set_text(qt(status->text));
         l.message->set_color(t.color(status->status_is_error ? ThemeColor::Danger : ThemeColor::Success));
     }
+
+    render_tab_strip();
+    render_editor_area();
 
     const auto right = right_status_texts(*this);
     for (std::size_t i = 0; i < right.size(); ++i) {

@@ -7,7 +7,9 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/panel_group.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-ui/editor_area.hpp"
 #include "kelto-ui/rail_slot.hpp"
+#include "kelto-ui/tab_strip.hpp"
 #include "kelto-ui/view.hpp"
 
 #include <QBoxLayout>
@@ -129,12 +131,27 @@ QWidget* build_editor_column(KeltoAppView& view, RootLayout& layout) {
     auto* column = new QVBoxLayout(column_widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    layout.tab_strip = surface("kelto-tab-strip", color(ThemeColor::BarBackground), Qt::BottomEdge, column_widget);
-    layout.tab_strip->setFixedHeight(kHeaderHeight);
-    new QHBoxLayout(layout.tab_strip);
+    const QPointer<KeltoAppView> weak(&view);
+    layout.tab_strip = new TabStrip({.clicked = [weak](int index) {
+                                         if (weak) weak->on_tab_click(static_cast<std::size_t>(index));
+                                     },
+                                     .close_clicked = [weak](int index) {
+                                         if (weak) weak->on_tab_close(static_cast<std::size_t>(index));
+                                     }},
+                                    column_widget);
     column->addWidget(layout.tab_strip);
     // The editor area is drawn into the main focus target.
     view.focus_handle->setParent(column_widget);
+    auto* area_layout = new QVBoxLayout(view.focus_handle);
+    area_layout->setContentsMargins(0, 0, 0, 0);
+    layout.editor_area = new EditorArea(
+        {.open_folder = [weak] { if (weak) weak->open_folder_dialog(); },
+         .open_workspace = [weak] { if (weak) weak->open_workspace_file_dialog(); },
+         .toggle_diff_mode = [weak] { if (weak) weak->on_toggle_diff_mode(); },
+         .hunk_action = [weak](std::uint64_t tab_id, std::size_t hunk) { if (weak) weak->on_hunk_action(tab_id, hunk); },
+         .copy_hash = [weak](const std::string& hash) { if (weak) weak->on_copy_commit_hash(hash); }},
+        view.focus_handle);
+    area_layout->addWidget(layout.editor_area);
     column->addWidget(view.focus_handle, 1);
     return column_widget;
 }
@@ -191,6 +208,8 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
     layout.message = new ElidedLabel({}, color(ThemeColor::Success), ui_font(kTextXs), bar);
     layout.message->setObjectName("status-message");
     left->addWidget(layout.message, 1);
+    // Keeps the items packed at the left while no message is shown.
+    left->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     row->addLayout(left, 1);
 
     auto* right = new QHBoxLayout;

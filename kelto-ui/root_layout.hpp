@@ -12,10 +12,12 @@ class QWidget;
 namespace kelto {
 
 class Button;
+class EditorArea;
 class ElidedLabel;
 class KeltoAppView;
 class PanelGroup;
 class RailSlot;
+class TabStrip;
 
 struct StatusItem {
     QWidget* row = nullptr;
@@ -31,7 +33,8 @@ struct RootLayout {
     QLabel* side_title = nullptr;
     QStackedWidget* side_body = nullptr;  // one page per side-panel tab
     PanelGroup* editor_terminal_split = nullptr;
-    QWidget* tab_strip = nullptr;
+    TabStrip* tab_strip = nullptr;
+    EditorArea* editor_area = nullptr;
     StatusItem workspace;
     StatusItem git;
     StatusItem terminal;

@@ -10,6 +10,8 @@
 #include "kelto-git/status.hpp"
 #include "kelto-config/dir_listing.hpp"
 #include "kelto-platform/paths.hpp"
+#include "kelto-kit/ui_runtime.hpp"
+#include "kelto-platform/error.hpp"
 #include "kelto-ui/panel_types.hpp"
 #include "kelto-ui/view_services.hpp"
 #include "kelto-ui/view_types.hpp"
@@ -59,6 +61,20 @@ public:
     void open_workspace_file_dialog();
     void toggle_ignored_files();
 
+    // Editor tabs.
+    void open_file(std::filesystem::path path, std::optional<std::size_t> line = std::nullopt);
+    void save_active_file();
+    void close_tab(std::size_t index);
+    void toggle_soft_wrap();
+
+    // Diff tabs.
+    void open_file_diff(const std::filesystem::path& repo_path, const std::string& path, bool staged, bool untracked);
+    void toggle_diff_mode();
+    void open_commit_diff(const std::filesystem::path& repo_path, const CommitInfo& commit);
+    void apply_commit_diff(const std::filesystem::path& repo_path, const CommitInfo& commit, Result<std::string> output);
+    // Stages or unstages one hunk of the file-diff tab with this id.
+    void stage_hunk(std::uint64_t tab_id, std::size_t hunk);
+
     // Action handlers.
     void on_toggle_sidebar();
     void on_toggle_terminal();
@@ -76,6 +92,16 @@ public:
     // Element handlers of the rail and the status bar.
     void on_nav_tab(SidebarTab tab);
     void on_status_git();
+
+    // Element handlers of the tab strip, the editor area and the settings card.
+    void on_tab_click(std::size_t index);
+    void on_tab_close(std::size_t index);
+    void on_set_wrap();
+    void on_toggle_diff_mode();
+    void on_copy_commit_hash(const std::string& hash);
+    void on_hunk_action(std::uint64_t tab_id, std::size_t hunk);
+    // The change subscriber of the editor of the tab with this id.
+    void on_editor_event(std::uint64_t tab_id);
 
     // Input subscribers.
     enum class InputEvent { Change, Enter };
@@ -136,8 +162,15 @@ public:
 private:
     void clear_status_after_timeout(std::uint64_t generation);
     void subscribe_inputs();
+    void render_tab_strip();
+    void render_editor_area();
+    EditorTab* active_editor_tab();
+    // Adds a tab's widget to the editor area and brings it to the front at once, so it can take the
+    // focus before the next render; later renders show it while its tab is active.
+    void host_tab_widget(QWidget& widget);
 
     ViewServices services_;
+    BackgroundExecutor background_;
     std::unique_ptr<RootLayout> layout_;
     bool render_pending_ = false;
 };

@@ -155,9 +155,7 @@ TEST_F(LayoutTest, StatusTexts) {
     auto& view = make_view();
     view.repos.push_back({.name = "kelto", .branch = "main"});
     view.terminals = {{1, "a"}, {2, "b"}};
-    view.tabs.push_back(EditorTab{.id = 1, .language_id = "toml", .crlf = true});
-    view.active_tab = 0;
-    view.notify();
+    view.open_file(files.write("Cargo.toml", "[package]\r\nname = \"k\"\r\n"));
     frame();
     EXPECT_EQ(text("status-git-btn"), "kelto: main");
     EXPECT_EQ(text("status-terminal-btn"), "Terminal (2)");
@@ -166,7 +164,8 @@ TEST_F(LayoutTest, StatusTexts) {
     EXPECT_EQ(text("status-encoding"), "CRLF");
 
     view.active_repo = 1;  // past the end after a rescan found fewer repositories
-    view.tabs = {FileDiffTab{.id = 2, .diff_unified = false}};
+    view.apply_commit_diff(files.path(), CommitInfo{.short_sha = "abc1234"}, std::string());
+    view.toggle_diff_mode();
     view.terminals.clear();
     view.notify();
     frame();

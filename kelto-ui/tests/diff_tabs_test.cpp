@@ -1,0 +1,178 @@
+// Diff tabs on real repositories: file diffs opened and refreshed, the unified / split switch,
+// commit diffs read in the background, and the header's buttons.
+
+#include "kelto-git/tests/git_fixture.hpp"
+#include "kelto-kit/button.hpp"
+#include "kelto-kit/diff_view.hpp"
+#include "kelto-kit/elided_label.hpp"
+#include "kelto-ui/tests/view_fixture.hpp"
+
+#include <QLabel>
+#include <QTest>
+
+#include <fmt/format.h>
+
+namespace kelto::testing {
+namespace {
+
+class DiffTabsTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        repo.write("src/main.rs", numbered_lines(1, 90));
+        repo.write("README.md", "hello\n");
+        repo.commit_all("Start the project with a numbered file and a readme");
+    }
+
+    static std::string numbered_lines(int first, int last, int changed_every = 0) {
+        std::string text;
+        for (int i = first; i <= last; ++i)
+            text += fmt::format("line {}{}\n", i, changed_every && i % changed_every == 0 ? " changed" : "");
+        return text;
+    }
+
+    const DiffView& diff_view(KeltoAppView& view, std::size_t index) {
+        return std::visit(
+            [](const auto& tab) -> const DiffView& {
+                if constexpr (std::is_same_v<std::decay_t<decltype(tab)>, EditorTab>) {
+                    throw std::logic_error("not a diff tab");
+                } else {
+                    return *tab.diff;
+                }
+            },
+            view.tabs[index]);
+    }
+    Button* hunk_button(int i) { return find_element_as<Button>(*element("kelto-root"), "hunk-act", i); }
+    bool shown(QWidget* w) { return w->isVisibleTo(element("kelto-root")); }
+    QString label(const char* id) { return element<QLabel>(id)->text(); }
+
+    TempDir repo_dir;
+    GitRepo repo{repo_dir / "repo"};
+};
+
+TEST_F(DiffTabsTest, FileDiffOpensOnceAndShowsItsHeader) {
+    auto& view = make_view();
+    repo.write("src/main.rs", numbered_lines(1, 90, 10));  // nine hunks
+    view.open_file_diff(repo.path(), "src/main.rs", false, false);
+    frame();
+    ASSERT_EQ(view.tabs.size(), 1u);
+    const auto& tab = std::get<FileDiffTab>(view.tabs[0]);
+    EXPECT_EQ(tab.title, "main.rs (Working)");
+    EXPECT_EQ(tab.hunks.size(), 9u);
+    EXPECT_EQ(label("diff-path"), "src/main.rs");
+    EXPECT_EQ(label("diff-side"), "Working Tree");
+    for (int i = 0; i < 6; ++i) {
+        const bool expected = static_cast<std::size_t>(i) < tab.hunks.size();
+        EXPECT_EQ(shown(hunk_button(i)), expected) << i;
+        if (expected) {
+            EXPECT_EQ(hunk_button(i)->label(),
+                      QString::fromStdString(fmt::format("Stage Hunk #{} (L{})", i + 1, tab.hunks[i].new_start)));
+        }
+    }
+    EXPECT_EQ(find_element(*element("kelto-root"), "hunk-act", 6), nullptr);
+    EXPECT_FALSE(diff_view(view, 0).patches().empty());
+
+    view.open_file_diff(repo.path(), "README.md", true, false);  // nothing staged: an empty diff
+    EXPECT_EQ(tab_title(view.tabs[1]), "README.md (Staged)");
+    view.open_file_diff(repo.path() / "." / "", "src/main.rs", false, false);  // an equal repository path
+    frame();
+    EXPECT_EQ(view.tabs.size(), 2u);
+    EXPECT_EQ(view.active_tab, 0u);
+    EXPECT_EQ(view.next_tab_id, 3u);
+
+    view.open_file_diff(repo.path(), "missing\n\"quote", false, true);
+    EXPECT_TRUE(view.status->text.starts_with("Diff error: "));
+    EXPECT_EQ(view.tabs.size(), 2u);
+}
+
+TEST_F(DiffTabsTest, ToggleSwitchesEveryDiffTabAndItsLabel) {
+    auto& view = make_view();
+    repo.write("README.md", "hello\nworld\n");
+    view.open_file(repo.path() / "README.md");
+    view.open_file_diff(repo.path(), "README.md", false, false);
+    frame();
+    EXPECT_EQ(element<Button>("diff-toggle-mode")->label(), "View: Unified");
+    EXPECT_EQ(label("status-position"), "Diff Unified");
+    for (bool unified : {false, true}) {
+        element<Button>("diff-toggle-mode")->click();
+        frame();
+        EXPECT_EQ(view.diff_unified, unified);
+        EXPECT_EQ(std::get<FileDiffTab>(view.tabs[1]).unified, unified);
+        EXPECT_EQ(diff_view(view, 1).unified(), unified);
+        EXPECT_EQ(element<Button>("diff-toggle-mode")->label(), unified ? "View: Unified" : "View: Split");
+        EXPECT_EQ(label("status-position"), unified ? "Diff Unified" : "Diff Split");
+        EXPECT_EQ(label("status-language"), "DIFF");
+    }
+    view.run_command("toggle_diff_mode");
+    view.open_file_diff(repo.path(), "README.md", true, false);  // new tabs take the current layout
+    EXPECT_FALSE(diff_view(view, 2).unified());
+}
+
+TEST_F(DiffTabsTest, HunkButtonActsOnItsTabAfterAnEarlierTabCloses) {
+    auto& view = make_view();
+    repo.write("README.md", "hello\nthere\n");
+    repo.write("src/main.rs", numbered_lines(1, 90, 90));
+    view.open_file_diff(repo.path(), "README.md", false, false);
+    view.open_file_diff(repo.path(), "src/main.rs", false, false);
+    frame();  // the header's buttons now belong to the main.rs tab
+    view.close_tab(0);
+    hunk_button(0)->click();
+    EXPECT_EQ(view.status->text, "Staged hunk #1");
+    EXPECT_EQ(repo.staged_content("src/main.rs"), numbered_lines(1, 90, 90));
+    EXPECT_EQ(repo.staged_content("README.md"), "hello\n");
+    const auto& tab = std::get<FileDiffTab>(view.tabs[0]);
+    EXPECT_TRUE(tab.hunks.empty());  // refreshed in place
+    EXPECT_EQ(tab.title, "main.rs (Working)");
+}
+
+TEST_F(DiffTabsTest, CommitDiffRunsInTheBackgroundAndOpensOnce) {
+    auto& view = make_view();
+    repo.write("README.md", "hello\nworld\n");
+    repo.commit_all("A subject that runs past twenty-four characters");
+    const std::string sha = repo.git({"rev-parse", "--short", "HEAD"}).substr(0, 7);
+    const CommitInfo commit{.short_sha = sha, .subject = "A subject that runs past twenty-four characters",
+                            .author = "Kelto Tester"};
+    view.open_commit_diff(repo.path(), commit);
+    view.open_commit_diff(repo.path(), commit);  // a second job for the same commit
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.tabs.empty(); }));
+    QTest::qWait(50);
+    frame();
+    ASSERT_EQ(view.tabs.size(), 1u);
+    EXPECT_EQ(tab_title(view.tabs[0]), sha + " \u00b7 A subject that runs past\u2026");
+    EXPECT_EQ(diff_view(view, 0).patches().size(), 1u);
+    EXPECT_EQ(label("commit-diff-hash").toStdString(), sha);
+    EXPECT_EQ(element<ElidedLabel>("commit-diff-subject")->text(), QString::fromStdString(commit.subject));
+    EXPECT_EQ(element<Button>("commit-diff-toggle-mode")->label(), "View: Unified");
+
+    element<Button>("commit-diff-copy-hash")->click();
+    EXPECT_EQ(desktop->clipboard, QString::fromStdString(sha));
+    EXPECT_EQ(view.status->text, "Copied " + sha);
+
+    view.open_commit_diff(repo.path(), {.short_sha = "0000000"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.status && view.status->status_is_error; }));
+    EXPECT_TRUE(view.status->text.starts_with("Commit diff failed: "));
+    EXPECT_EQ(view.tabs.size(), 1u);
+}
+
+TEST_F(DiffTabsTest, CommitTitleCutsCharactersNotBytes) {
+    auto& view = make_view();
+    struct Case {
+        std::string subject;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"exactly twenty-four char", "abc \u00b7 exactly twenty-four char"},
+        {"exactly twenty-five chars", "abc \u00b7 exactly twenty-five char\u2026"},
+        {"", "abc \u00b7 "},
+        {"Sửa lỗi đường dẫn khi mở tệp tin", "abc \u00b7 Sửa lỗi đường dẫn khi mở\u2026"},
+    };
+    for (const auto& c : cases) {
+        view.tabs.clear();
+        view.apply_commit_diff(repo.path(), {.short_sha = "abc", .subject = c.subject}, std::string("not a diff"));
+        EXPECT_EQ(tab_title(view.tabs[0]), c.title);
+        EXPECT_TRUE(diff_view(view, 0).patches().empty());
+    }
+}
+
+}  // namespace
+}  // namespace kelto::testing
