@@ -43,8 +43,8 @@ std::string_view language_by_extension(const fs::path& name) {
 }  // namespace
 
 std::string_view detect_language(const fs::path& path) {
-    const fs::path name = path.filename();
-    if (name.empty() || name == "." || name == "..") return "text";
+    const fs::path name = last_name(path);
+    if (name.empty()) return "text";
     return language_by_file_name(name).value_or(language_by_extension(name));
 }
 

@@ -82,6 +82,13 @@ std::string path_display(const std::filesystem::path& p) {
 
 std::string file_name_display(const std::filesystem::path& p) { return path_display(p.filename()); }
 
+std::filesystem::path last_name(const std::filesystem::path& p) {
+    std::filesystem::path name;
+    for (const auto& part : p.relative_path())
+        if (!part.empty() && part != ".") name = part;
+    return name == ".." ? std::filesystem::path() : name;
+}
+
 bool path_is_unicode(const std::filesystem::path& p) {
 #ifdef _WIN32
     try {

@@ -27,6 +27,10 @@ std::string path_display(const std::filesystem::path& p);
 // The path's file name as display text, empty when it has none.
 std::string file_name_display(const std::filesystem::path& p);
 
+// The path's last component, with trailing separators and "." components skipped ("src/a.rs/"
+// and "src/a.rs/." both give "a.rs"); empty for a root, an empty path and one ending in "..".
+std::filesystem::path last_name(const std::filesystem::path& p);
+
 // True when the path's bytes are valid UTF-8 (on Windows: valid UTF-16).
 bool path_is_unicode(const std::filesystem::path& p);
 

@@ -15,7 +15,7 @@ namespace {
 // The file name as the tab strip and the save message show it; "file" when there is none or it
 // is not valid text.
 std::string file_title(const std::filesystem::path& path) {
-    const auto name = path.filename();
+    const auto name = last_name(path);
     if (name.empty() || !path_is_unicode(name)) return "file";
     return path_to_utf8(name);
 }

@@ -22,6 +22,7 @@ TEST(DetectLanguage, FollowsFileNameRulesThenTheExtension) {
         {"q.sql", "sql"},                {"d.json", "json"},              {"d.jsonc", "json"},
         {"dir/..", "text"},              {"/", "text"},                   {"", "text"},
         {"bad\xFF.rs", "rust"},          {"x.r\xFF", "text"},             {"..rs", "rust"},
+        {"src/main.rs/", "rust"},        {"src/Cargo.toml/.", "toml"},
     };
     for (const auto& [path, language] : cases) EXPECT_EQ(detect_language(path), language) << path;
 }

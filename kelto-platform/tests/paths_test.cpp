@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unordered_set>
+#include <utility>
 
 namespace kelto {
 namespace {
@@ -47,6 +48,15 @@ TEST(PathDisplay, ReplacesInvalidBytes) {
     EXPECT_EQ(path_display("/tmp/a\xFF" "b"), "/tmp/a\xEF\xBF\xBD" "b");
     EXPECT_FALSE(path_is_unicode("/tmp/a\xFF"));
     EXPECT_EQ(file_name_display("/tmp/x/name.txt"), "name.txt");
+}
+
+TEST(LastName, SkipsTrailingSeparatorsAndDots) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/src/main.rs", "main.rs"}, {"src/main.rs/", "main.rs"}, {"src/main.rs/.", "main.rs"},
+        {"main.rs", "main.rs"},      {"src/..", ""},              {"/", ""},
+        {"", ""},                    {".", ""},                   {"a/../b", "b"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(last_name(path), name) << path;
 }
 
 TEST(CanonicalPath, ResolvesLinksOrLeavesThePathAlone) {

@@ -206,6 +206,27 @@ TEST_F(TabsTest, UnsavedDotFollowsEditsAndSaves) {
     EXPECT_FALSE(view.status->status_is_error);
 }
 
+TEST_F(TabsTest, TitleAndSaveMessageNameTheFile) {
+    auto& view = make_view();
+    struct Case {
+        std::filesystem::path path;
+        std::string title;
+    };
+    const Case cases[] = {
+        {files.write("caf\xE9.txt", "a"), "file"},  // a name that is not valid UTF-8
+        {files.write("notes.md", "a"), "notes.md"},
+    };
+    std::uint64_t id = view.next_tab_id;
+    for (const auto& c : cases) {
+        view.open_file(files / "missing.txt");  // a failed open takes no id
+        view.open_file(c.path);
+        EXPECT_EQ(tab_id(view.tabs.back()), id++);
+        EXPECT_EQ(tab_title(view.tabs.back()), c.title);
+        view.on_save_file();
+        EXPECT_EQ(view.status->text, "Saved " + c.title);
+    }
+}
+
 TEST_F(TabsTest, SaveFailureKeepsTheTabUnsaved) {
     auto& view = make_view();
     const auto folder = files.mkdir("gone");
