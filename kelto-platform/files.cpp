@@ -66,9 +66,9 @@ Status write_file_atomically(const fs::path& requested, std::string_view bytes) 
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            const int err = n < 0 ? errno : EIO;  // a write that takes nothing would loop forever
             ::close(fd);
             ::unlink(temp.c_str());
             return fail(Error::from_errno(err));
