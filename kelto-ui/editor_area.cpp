@@ -119,12 +119,16 @@ Surface* EditorArea::build_commit_header() {
     hash_badge_->setObjectName("commit-diff-hash");
     subject_ = new ElidedLabel({}, color(ThemeColor::TextPrimary), ui_font(kTextXs, 600), header);
     subject_->setObjectName("commit-diff-subject");
-    left->addWidget(subject_, 1);
+    // The subject keeps its natural width and gives way first, cut with "…"; the author follows
+    // it directly, and the room the right group leaves stays empty after them.
+    left->addWidget(subject_);
     author_ = new QLabel(header);
     author_->setObjectName("commit-diff-author");
     author_->setFont(ui_font(kTextXs));
     author_->setStyleSheet(label_color(ThemeColor::TextMuted));
+    author_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     left->addWidget(author_);
+    left->addStretch(1);
     row->addLayout(left, 1);
 
     auto* right = new QHBoxLayout;

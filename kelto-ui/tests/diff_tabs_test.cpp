@@ -174,5 +174,29 @@ TEST_F(DiffTabsTest, CommitTitleCutsCharactersNotBytes) {
     }
 }
 
+TEST_F(DiffTabsTest, CommitHeaderCutsOnlyTheSubject) {
+    auto& view = make_view();
+    view.show();
+    const std::string long_subject(400, 'w');
+    for (const std::string& subject : {std::string("Short subject"), long_subject}) {
+        SCOPED_TRACE(subject.size());
+        view.tabs.clear();
+        view.apply_commit_diff(repo.path(), {.short_sha = "abc1234", .subject = subject, .author = "Kelto Tester"},
+                               std::string());
+        frame();
+        auto* subject_label = element<ElidedLabel>("commit-diff-subject");
+        auto* author = element<QLabel>("commit-diff-author");
+        auto* copy = element<Button>("commit-diff-copy-hash");
+        // The author follows the subject at the group's gap, whatever room is left after them.
+        EXPECT_EQ(author->x() - subject_label->geometry().right() - 1, 8);
+        EXPECT_EQ(author->width(), author->sizeHint().width());
+        EXPECT_EQ(copy->width(), copy->sizeHint().width());
+        EXPECT_EQ(element<QLabel>("commit-diff-hash")->text(), "abc1234");
+        const bool cut = subject == long_subject;
+        EXPECT_EQ(subject_label->shown_text().endsWith(QChar(0x2026)), cut);
+        if (!cut) EXPECT_EQ(subject_label->width(), subject_label->sizeHint().width());
+    }
+}
+
 }  // namespace
 }  // namespace kelto::testing
