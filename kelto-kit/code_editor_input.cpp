@@ -26,7 +26,10 @@ bool CodeEditor::handle_shortcut(QKeyEvent* event) {
         auto [from, to] = selected_range();
         apply({{from, to - from, {}}}, EditKind::Other, {from, from});
     } else if (event->matches(QKeySequence::Paste)) {
-        insert_text(QApplication::clipboard()->text().toStdString(), EditKind::Other);
+        // Other programs may break lines with "\r\n"; the editor's lines break at "\n" alone and
+        // the file's own style is applied when it is saved. A lone "\r" is kept.
+        const QString pasted = QApplication::clipboard()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        insert_text(pasted.toStdString(), EditKind::Other);
     } else if (event->matches(QKeySequence::SelectAll)) {
         anchor_ = 0;
         move_caret(buffer_.size(), true);

@@ -1,6 +1,7 @@
 #include "kelto-kit/code_editor.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -147,6 +148,10 @@ TEST(CodeEditor, SelectionByKeyboardAndClipboard) {
     press(editor, Qt::Key_End);
     press(editor, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor.text(), " two threeone");
+
+    QApplication::clipboard()->setText(QStringLiteral("\r\nfour\r\nfive\rsix"));
+    press(editor, Qt::Key_V, Qt::ControlModifier);  // pasted lines break at "\n" like every other line
+    EXPECT_EQ(editor.text(), " two threeone\nfour\nfive\rsix");
 }
 
 TEST(CodeEditor, KeyboardMotions) {
