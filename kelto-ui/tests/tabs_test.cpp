@@ -6,6 +6,7 @@
 #include "kelto-ui/tests/view_fixture.hpp"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fmt/format.h>
@@ -89,6 +90,21 @@ TEST_F(TabsTest, LineGivenOnOpenPlacesTheCaret) {
     view.open_file(path);  // without a line the caret stays
     EXPECT_EQ(editor(view, 0).caret_position(), (CaretPosition{3, 4}));
     EXPECT_EQ(view.tabs.size(), 1u);
+
+    // A line far down is scrolled into view, in a new tab as in an open one.
+    std::string long_text;
+    for (int i = 1; i <= 2000; ++i) long_text += fmt::format("line {}\n", i);
+    const auto long_path = files.write("long.txt", long_text);
+    view.show();
+    for (const std::size_t line : {1500, 300}) {
+        view.open_file(long_path, line);
+        frame();
+        const auto& shown = editor(view, 1);
+        const auto* bar = shown.verticalScrollBar();
+        EXPECT_EQ(shown.caret_position().line, line - 1);
+        EXPECT_LE(bar->value(), static_cast<int>(line - 1)) << line;
+        EXPECT_LT(static_cast<int>(line - 1), bar->value() + bar->pageStep()) << line;
+    }
 }
 
 TEST_F(TabsTest, FailedOpenShowsTheOutermostErrorAndChangesNothing) {
