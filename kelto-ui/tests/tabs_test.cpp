@@ -243,6 +243,21 @@ TEST_F(TabsTest, TitleAndSaveMessageNameTheFile) {
     }
 }
 
+TEST_F(TabsTest, OpenAndSaveWithoutAnEditWritesTheSameBytes) {
+    auto& view = make_view();
+    const std::string cases[] = {
+        "x\r\r\ny\r\n",                           // a lone CR before a CRLF
+        "a\rb\nc",                                  // a lone CR in an LF file
+        "\xEF\xBB\xBFsep\xE2\x80\xA8par\xE2\x80\xA9end",  // BOM, U+2028, U+2029
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto path = files.write(fmt::format("f{}.txt", i), cases[i]);
+        view.open_file(path);
+        view.on_save_file();
+        EXPECT_EQ(read_all(path), cases[i]) << i;
+    }
+}
+
 TEST_F(TabsTest, SaveFailureKeepsTheTabUnsaved) {
     auto& view = make_view();
     const auto folder = files.mkdir("gone");
