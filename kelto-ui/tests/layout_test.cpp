@@ -147,7 +147,9 @@ TEST_F(LayoutTest, BadgeCountsEveryChange) {
         view.notify();
         frame();
         EXPECT_EQ(badge()->isVisibleTo(&view), c.badge != nullptr);
-        if (c.badge) EXPECT_EQ(dynamic_cast<PillBadge*>(badge())->text(), c.badge);
+        if (c.badge) {
+            EXPECT_EQ(dynamic_cast<PillBadge*>(badge())->text(), c.badge);
+        }
     }
 }
 
