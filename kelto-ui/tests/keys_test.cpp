@@ -89,6 +89,11 @@ TEST_F(KeysTest, HandlersChangeTheView) {
     EXPECT_EQ(view.sidebar_tab, SidebarTab::Search);
     press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(view.sidebar_tab, SidebarTab::SourceControl);
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_B, Qt::ControlModifier);
+    press(Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);  // shows the hidden panel on source control
+    EXPECT_TRUE(view.sidebar_visible);
+    EXPECT_EQ(view.sidebar_tab, SidebarTab::SourceControl);
     press(Qt::Key_J, Qt::ControlModifier);
     EXPECT_TRUE(view.terminal_visible);
     press(Qt::Key_QuoteLeft, Qt::ControlModifier);
