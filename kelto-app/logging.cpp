@@ -1,6 +1,7 @@
 #include "kelto-app/logging.hpp"
 
 #include "kelto-platform/text.hpp"
+#include "kelto-platform/utf8.hpp"
 
 #include <QString>
 #include <QtGlobal>
@@ -74,7 +75,7 @@ std::optional<LogFilter> parse_log_filter(std::string_view text) {
 }
 
 LogFilter log_filter_from_env(const char* value) {
-    if (value)
+    if (value && is_valid_utf8(value))
         if (auto filter = parse_log_filter(value)) return *filter;
     return *parse_log_filter("kelto=info");
 }

@@ -22,7 +22,7 @@ struct LogFilter {
 // Nothing when a directive is malformed or names no level. An empty text is a filter with no directives.
 std::optional<LogFilter> parse_log_filter(std::string_view text);
 
-// The filter from the environment's value, or "kelto=info" when it is absent or unusable.
+// The filter from the environment's value, or "kelto=info" when it is absent, not UTF-8 or unusable.
 LogFilter log_filter_from_env(const char* value);
 
 // Installs the "kelto" logger as the default and sends Qt's own messages to the "qt" logger.

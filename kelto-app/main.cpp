@@ -12,12 +12,35 @@
 #include <optional>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace {
+
+// Only the first argument after the program's path counts, taken as the system gave it; an empty
+// one still names a (failing) path.
+std::optional<std::filesystem::path> start_path_argument([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+    // The narrow argv of Windows is in the ANSI code page and loses every other character.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::optional<std::filesystem::path> path;
+    if (wide && count > 1) path = std::filesystem::path(wide[1]);
+    LocalFree(wide);
+    return path;
+#else
+    if (argc > 1) return std::filesystem::path(argv[1]);
+    return std::nullopt;
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     kelto::install_logging(kelto::log_filter_from_env(std::getenv("SPDLOG_LEVEL")), std::getenv("NO_COLOR"));
-
-    // Only the first argument counts, taken as it is; an empty one still names a (failing) path.
-    std::optional<std::filesystem::path> start_path;
-    if (argc > 1) start_path = std::filesystem::path(argv[1]);
+    auto start_path = start_path_argument(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kelto");

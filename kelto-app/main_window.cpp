@@ -43,7 +43,7 @@ MainWindow open_main_window(std::optional<std::filesystem::path> start_path) {
     auto* view = new KeltoAppView(std::move(start_path), system_view_services());
     QWidget* window = open_root_window("Kelto", kMainWindowSize, view);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    register_key_bindings(*window, *view);
+    register_key_bindings(*view);
     spdlog::info("main window open");
     return {window, view};
 }

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kelto {
 namespace {
 
@@ -77,6 +79,11 @@ QList<QKeySequence> parse_keystrokes(QStringView keystrokes) {
 QList<QAction*> install_key_bindings(QWidget& window, std::span<const KeyBinding> bindings) {
     QList<QAction*> actions;
     for (const auto& binding : bindings) {
+        const auto same = std::ranges::find(actions, binding.action_name, &QAction::objectName);
+        if (same != actions.end()) {
+            (*same)->setShortcuts((*same)->shortcuts() + parse_keystrokes(binding.keystrokes));
+            continue;
+        }
         auto* action = new QAction(&window);
         action->setObjectName(binding.action_name);
         action->setShortcuts(parse_keystrokes(binding.keystrokes));

@@ -28,7 +28,9 @@ struct KeyBinding {
 // a text that names no key.
 QList<QKeySequence> parse_keystrokes(QStringView keystrokes);
 
-// One window-wide QAction per binding, added to window; the actions are children of window.
+// One window-wide QAction per action, added to `window` (which may be any widget of the window) and
+// owned by it; further bindings of an action already installed add their keystrokes to its QAction
+// and keep its handler.
 QList<QAction*> install_key_bindings(QWidget& window, std::span<const KeyBinding> bindings);
 
 // Implemented by a widget that consumes some keys before the window-wide bindings see them;

@@ -9,7 +9,7 @@
 
 namespace kelto {
 
-void register_key_bindings(QWidget& window, KeltoAppView& view) {
+void register_key_bindings(KeltoAppView& view) {
     std::vector<KeyBinding> bindings;
     for (const auto& spec : KEY_BINDINGS) {
         const auto action = std::ranges::find(ACTIONS, spec.action, &ActionSpec::name);
@@ -19,7 +19,7 @@ void register_key_bindings(QWidget& window, KeltoAppView& view) {
                                 if (weak) (weak.data()->*handler)();
                             }});
     }
-    install_key_bindings(window, bindings);
+    install_key_bindings(view, bindings);
 }
 
 }  // namespace kelto

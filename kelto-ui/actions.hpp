@@ -52,8 +52,8 @@ inline constexpr std::array<BindingSpec, 13> KEY_BINDINGS{{
     {"escape", "kelto::DismissOverlay"},
 }};
 
-// Installs the thirteen bindings on the window, each running its action's handler on the view;
-// they act wherever the focus is inside the window, text inputs included.
-void register_key_bindings(QWidget& window, KeltoAppView& view);
+// Installs the twelve actions on the root element, each with its bindings and running its handler
+// on the view; they act wherever the focus is inside the window, text inputs included.
+void register_key_bindings(KeltoAppView& view);
 
 }  // namespace kelto

@@ -19,8 +19,6 @@ struct CommandDispatch {
     CommandEffect effect;
 };
 
-// Commands that the terminal, git and AI panels perform are absent until those panels exist;
-// their ids then do nothing, like an unknown id.
 constexpr CommandDispatch kDispatch[] = {
     {"open_folder", [](KeltoAppView& v) { v.open_folder_dialog(); }},
     {"open_workspace", [](KeltoAppView& v) { v.open_workspace_file_dialog(); }},
@@ -39,7 +37,9 @@ constexpr CommandDispatch kDispatch[] = {
     {"toggle_ignored", [](KeltoAppView& v) { v.toggle_ignored_files(); }},
     {"search_workspace", [](KeltoAppView& v) { v.on_focus_search(); }},
     {"refresh_git", [](KeltoAppView& v) { v.on_focus_git(); }},
+    // Left out until the source-control panel lands: "git_stage_all", stage_all of the active repository.
     {"ai_generate_commit", [](KeltoAppView& v) { v.on_generate_ai_commit(); }},
+    // Left out until the commit-message engine lands: "ai_free_vram", free_ai_vram().
     {"toggle_diff_mode", [](KeltoAppView& v) { v.toggle_diff_mode(); }},
     {"open_settings", [](KeltoAppView& v) { v.on_open_settings(); }},
 };

@@ -14,7 +14,7 @@ void KeltoAppView::on_toggle_sidebar() {
 }
 
 void KeltoAppView::on_toggle_terminal() {
-    // Starting the first terminal when the panel opens empty arrives with the terminal panel.
+    // Left out until the terminal lands: new_terminal() when the panel opens with no terminal.
     terminal_visible = !terminal_visible;
     (terminal_visible ? terminal_focus : focus_handle)->setFocus();
     notify();
@@ -48,7 +48,7 @@ void KeltoAppView::on_focus_search() {
 }
 
 void KeltoAppView::on_new_terminal() {
-    // Terminal sessions arrive with the terminal panel.
+    // Left out until the terminal lands: new_terminal() with no folder.
 }
 
 void KeltoAppView::on_open_settings() {
@@ -75,12 +75,14 @@ void KeltoAppView::on_focus_git() {
     sidebar_tab = SidebarTab::SourceControl;
     sidebar_visible = true;
     notify();
+    // Left out until the source-control panel lands: refresh_git().
 }
 
 void KeltoAppView::on_generate_ai_commit() {
     sidebar_tab = SidebarTab::SourceControl;
     sidebar_visible = true;
     notify();
+    // Left out until the source-control panel lands: generate_ai_commit().
 }
 
 void KeltoAppView::on_nav_tab(SidebarTab tab) {
@@ -100,7 +102,7 @@ void KeltoAppView::on_status_git() {
 }
 
 void KeltoAppView::on_quick_open_input(InputEvent event) {
-    // Enter opens the best match once the file index and its ranking exist.
+    // Left out until quick open lands: Enter opens the best match of fuzzy_rank_files.
     if (event != InputEvent::Change) return;
     quick_open_query = quick_open_input->value().toStdString();
     notify();

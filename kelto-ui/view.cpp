@@ -28,6 +28,7 @@ QWidget* focus_target(QWidget* parent) {
 KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, ViewServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setObjectName("kelto-root");
+    // Left out until the commit-message engine lands: building the AI jobs' async runtime (`runtime`).
     settings = load_settings();
     session = load_session();
     hardware = detect_hardware();
@@ -45,6 +46,7 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     terminal_focus = focus_target(this);
     commit_language = settings.commit_language;
     commit_style = settings.commit_style;
+    // Left out until the commit-message engine lands: fetch_ollama_models(), the model-list job.
 
     layout_ = build_root_layout(*this);
 
@@ -59,7 +61,8 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
 KeltoAppView::~KeltoAppView() = default;
 
 void KeltoAppView::subscribe_inputs() {
-    // Searching and the explorer's prompt subscribe once their panels exist.
+    // Left out until their panels land: the subscriptions of search_input (on_search_input), first,
+    // and of fs_prompt_input (on_fs_prompt_input), last.
     QPointer<KeltoAppView> weak(this);
     auto subscribe = [&](TextInput* input, void (KeltoAppView::*handler)(InputEvent)) {
         _subscriptions.push_back(connect(input, &TextInput::changed, [weak, handler] {

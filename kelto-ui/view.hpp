@@ -109,6 +109,7 @@ public:
     void on_palette_input(InputEvent event);
 
     QWidget* focus_handle;
+    // `runtime`, the AI jobs' async runtime, joins here with the commit-message engine.
     std::vector<QMetaObject::Connection> _subscriptions;
     Settings settings;
     SessionState session;

@@ -19,6 +19,7 @@ TEST(Logging, FilterFromTheEnvironment) {
         {"", level_enum::off, level_enum::off},            // set but empty: no directives, no default
         {"kelto=loud", level_enum::info, level_enum::off},  // unusable: the default
         {"=info", level_enum::info, level_enum::off},
+        {"kelto=debug,qt\xff=warn", level_enum::info, level_enum::off},  // not UTF-8: the default
     };
     for (const auto& c : cases) {
         const auto filter = log_filter_from_env(c.value);

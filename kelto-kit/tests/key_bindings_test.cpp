@@ -89,5 +89,22 @@ TEST(KeyBindings, AFocusedConsumerKeepsTheKeysItTakes) {
     EXPECT_EQ(w.fired["ctrl-p"], 1);
 }
 
+TEST(KeyBindings, TwoBindingsOfOneActionShareItsAction) {
+    QWidget window;
+    auto* input = new TextInput({}, &window);
+    int fired = 0;
+    const KeyBinding bindings[] = {{"ctrl-`", "kelto::Toggle", [&] { ++fired; }},
+                                   {"ctrl-j", "kelto::Toggle", [&] { ++fired; }}};
+    EXPECT_EQ(install_key_bindings(window, bindings).size(), 1);
+    EXPECT_EQ(window.actions().size(), 1);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    input->focus();
+    QTest::keyClick(input, Qt::Key_QuoteLeft, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(fired, 2);
+}
+
 }  // namespace
 }  // namespace kelto

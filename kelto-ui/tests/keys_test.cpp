@@ -19,7 +19,7 @@ protected:
     // A shown window with the focus in a text input of its own.
     KeltoAppView& focused_view(QWidget*& input) {
         auto& view = make_view();
-        register_key_bindings(view, view);
+        register_key_bindings(view);
         view.show();
         view.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
@@ -33,6 +33,13 @@ protected:
 TEST_F(KeysTest, EveryBindingReachesItsActionFromATextInput) {
     QWidget* input = nullptr;
     auto& view = focused_view(input);
+    // The root element carries one action per kelto:: action, in the order of its handlers.
+    QStringList names, expected;
+    for (const auto* action : view.actions()) names << action->objectName();
+    for (const auto& action : ACTIONS) expected << QString::fromUtf8(action.name.data(), action.name.size());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(view.objectName(), "kelto-root");
+
     std::map<QString, int> triggered;
     for (auto* action : view.actions())
         QObject::connect(action, &QAction::triggered, [&triggered, name = action->objectName()] { ++triggered[name]; });
@@ -81,6 +88,11 @@ TEST_F(KeysTest, HandlersChangeTheView) {
     EXPECT_TRUE(view.sidebar_visible);
     EXPECT_EQ(view.sidebar_tab, SidebarTab::Search);
     press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view.sidebar_tab, SidebarTab::SourceControl);
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_B, Qt::ControlModifier);
+    press(Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);  // shows the hidden panel on source control
+    EXPECT_TRUE(view.sidebar_visible);
     EXPECT_EQ(view.sidebar_tab, SidebarTab::SourceControl);
     press(Qt::Key_J, Qt::ControlModifier);
     EXPECT_TRUE(view.terminal_visible);

@@ -61,6 +61,16 @@ TEST_F(LayoutTest, FreshStart) {
     EXPECT_GT(view.hardware.cpu_threads, 0u);
 }
 
+TEST_F(LayoutTest, CommitLanguageAndStyleStartFromTheSettings) {
+    Settings saved;
+    saved.commit_language = CommitLanguage::Vietnamese;
+    saved.commit_style = CommitStyle::DetailedBullets;
+    ASSERT_TRUE(save_settings(saved));
+    auto& view = make_view();
+    EXPECT_EQ(view.commit_language, CommitLanguage::Vietnamese);
+    EXPECT_EQ(view.commit_style, CommitStyle::DetailedBullets);
+}
+
 TEST_F(LayoutTest, SizesAndLimits) {
     auto& view = make_view();
     view.show();
@@ -147,7 +157,9 @@ TEST_F(LayoutTest, BadgeCountsEveryChange) {
         view.notify();
         frame();
         EXPECT_EQ(badge()->isVisibleTo(&view), c.badge != nullptr);
-        if (c.badge) EXPECT_EQ(dynamic_cast<PillBadge*>(badge())->text(), c.badge);
+        if (c.badge) {
+            EXPECT_EQ(dynamic_cast<PillBadge*>(badge())->text(), c.badge);
+        }
     }
 }
 
