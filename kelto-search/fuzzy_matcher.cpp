@@ -1,0 +1,303 @@
+#include "kelto-search/fuzzy_matcher.hpp"
+
+#include "kelto-search/text.hpp"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelto {
+namespace {
+
+enum CharClass : std::uint8_t { White, Delimiter, NonWord, Lower, Upper, Letter, Number };
+
+constexpr int score_match = 16;
+constexpr int gap_start = 3;
+constexpr int gap_extension = 1;
+constexpr int bonus_boundary = 8;            // a word starting after ".", "-", "_" and the like
+constexpr int bonus_boundary_white = 9;      // a word starting after white space
+constexpr int bonus_boundary_delimiter = 10; // a path component starting after "/" or "\"
+constexpr int bonus_non_word = 8;            // the separator itself
+constexpr int bonus_camel = 7;               // "fileName", "file2"
+constexpr int bonus_consecutive = 4;
+constexpr int first_char_multiplier = 2;
+constexpr std::int32_t unreachable = -100'000'000;
+
+CharClass ascii_class(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return Lower;
+    if (c >= 'A' && c <= 'Z') return Upper;
+    if (c >= '0' && c <= '9') return Number;
+    if (c == '/' || c == '\\') return Delimiter;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return White;
+    return NonWord;
+}
+
+CharClass unicode_class(char32_t c) {
+    if (c < 0x80) return ascii_class(static_cast<unsigned char>(c));
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU: return Upper;
+    case UTF8PROC_CATEGORY_LL: return Lower;
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME: return Letter;
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO: return Number;
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP: return White;
+    default: return NonWord;
+    }
+}
+
+int bonus_for(CharClass previous, CharClass current) {
+    if (current >= Lower) {
+        switch (previous) {
+        case White: return bonus_boundary_white;
+        case Delimiter: return bonus_boundary_delimiter;
+        case NonWord: return bonus_boundary;
+        default: break;
+        }
+        if ((previous == Lower && current == Upper) || (previous != Number && current == Number)) return bonus_camel;
+        return 0;
+    }
+    return current == White ? bonus_boundary_white : bonus_non_word;
+}
+
+// The base letter of a letter carrying marks ("é" -> "e"); any other character is its own.
+char32_t base_letter(char32_t c) {
+    if (c < 0x80) return c;
+    utf8proc_int32_t parts[8];
+    int boundclass = 0;
+    const auto count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts, 8, UTF8PROC_DECOMPOSE,
+                                               &boundclass);
+    if (count <= 1 || count > 8) return c;
+    for (utf8proc_ssize_t i = 1; i < count; ++i) {
+        const auto category = utf8proc_category(parts[i]);
+        if (category != UTF8PROC_CATEGORY_MN && category != UTF8PROC_CATEGORY_MC && category != UTF8PROC_CATEGORY_ME)
+            return c;  // e.g. a Hangul syllable: not a letter with marks
+    }
+    return static_cast<char32_t>(parts[0]);
+}
+
+char32_t to_lower(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+bool is_upper(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return utf8proc_isupper(static_cast<utf8proc_int32_t>(c));
+}
+
+// Earliest position of the first character and latest position of the last one, over which
+// every alignment of the pattern lies; false when the pattern is not a subsequence.
+bool is_subsequence(const std::u32string& pattern, const unsigned char* text, std::size_t size) {
+    std::size_t pos = 0;
+    for (const char32_t c : pattern) {
+        const void* found = std::memchr(text + pos, static_cast<int>(c), size - pos);
+        if (found == nullptr) return false;
+        pos = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text) + 1;
+    }
+    return true;
+}
+
+template <class Char>
+bool alignment_window(const std::u32string& pattern, const Char* text, std::size_t size, std::size_t& first,
+                      std::size_t& last) {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i, ++pos) {
+        if constexpr (sizeof(Char) == 1) {
+            const void* found = std::memchr(text + pos, static_cast<int>(pattern[i]), size - pos);
+            if (found == nullptr) return false;
+            pos = static_cast<std::size_t>(static_cast<const Char*>(found) - text);
+        } else {
+            while (pos < size && text[pos] != pattern[i]) ++pos;
+            if (pos == size) return false;
+        }
+        if (i == 0) first = pos;
+    }
+    std::size_t back = size;
+    for (std::size_t i = pattern.size(); i-- > 0;) {
+        do --back;
+        while (text[back] != pattern[i]);
+        if (i + 1 == pattern.size()) last = back;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> split_query_atoms(std::string_view query) {
+    std::vector<std::string> atoms;
+    std::string atom;
+    for (std::size_t i = 0; i < query.size(); ++i) {
+        if (query[i] == '\\' && i + 1 < query.size() && query[i + 1] == ' ') {
+            atom += ' ';
+            ++i;
+        } else if (query[i] == ' ') {
+            if (!atom.empty()) atoms.push_back(std::move(atom));
+            atom.clear();
+        } else {
+            atom += query[i];
+        }
+    }
+    if (!atom.empty()) atoms.push_back(std::move(atom));
+    return atoms;
+}
+
+FuzzyAtom::FuzzyAtom(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t c;
+        pos += decode_utf8(text, pos, c);
+        chars_.push_back(c);
+        case_sensitive_ = case_sensitive_ || is_upper(c);
+        normalize_ = normalize_ && base_letter(c) == c;
+        ascii_ = ascii_ && c < 0x80;
+    }
+    if (!case_sensitive_)
+        for (char32_t& c : chars_) c = to_lower(c);
+}
+
+void FuzzyMatcher::prepare(std::string_view text) {
+    text_ = text;
+    lower_ready_ = false;
+    bonuses_ready_ = false;
+    ascii_ = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii_) {
+        size_ = text.size();
+        return;
+    }
+    chars_.clear();
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t c;
+        pos += decode_utf8(text, pos, c);
+        chars_.push_back(c);
+    }
+    size_ = chars_.size();
+}
+
+void FuzzyMatcher::compute_bonuses() {
+    if (bonuses_ready_) return;
+    bonuses_ready_ = true;
+    bonuses_.resize(size_);
+    CharClass previous = Delimiter;  // the start of the text counts as after a "/"
+    for (std::size_t i = 0; i < size_; ++i) {
+        const CharClass current =
+            ascii_ ? ascii_class(static_cast<unsigned char>(text_[i])) : unicode_class(chars_[i]);
+        bonuses_[i] = static_cast<std::int16_t>(bonus_for(previous, current));
+        previous = current;
+    }
+}
+
+const char32_t* FuzzyMatcher::folded_unicode_text(const FuzzyAtom& atom) {
+    folded_.resize(size_);
+    for (std::size_t i = 0; i < size_; ++i) {
+        char32_t c = chars_[i];
+        if (atom.normalize_) c = base_letter(c);
+        if (!atom.case_sensitive_) c = to_lower(c);
+        folded_[i] = c;
+    }
+    return folded_.data();
+}
+
+template <class Char>
+std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& pattern, const Char* text) {
+    compute_bonuses();
+    const std::size_t begin = window_begin_;
+    const std::size_t width = window_end_ - window_begin_;
+    rows_.assign(2 * width, unreachable);
+    runs_.assign(2 * width, 0);
+    std::int32_t* previous = rows_.data();
+    std::int32_t* current = previous + width;
+    std::int16_t* previous_run = runs_.data();
+    std::int16_t* current_run = previous_run + width;
+
+    for (std::size_t j = 0; j < width; ++j) {
+        if (text[begin + j] != pattern[0]) continue;
+        previous[j] = score_match + bonuses_[begin + j] * first_char_multiplier;
+        previous_run[j] = bonuses_[begin + j];
+    }
+    for (std::size_t i = 1; i < pattern.size(); ++i) {
+        std::int32_t gapped = unreachable;  // best score ending two or more places back, less the gap
+        for (std::size_t j = 0; j < width; ++j) {
+            if (j >= 2) gapped = std::max(gapped - gap_extension, previous[j - 2] - gap_start);
+            current[j] = unreachable;
+            if (text[begin + j] != pattern[i]) continue;
+            const std::int16_t bonus = bonuses_[begin + j];
+            std::int32_t best = unreachable;
+            std::int16_t run = bonus;
+            if (j >= 1 && previous[j - 1] > unreachable / 2) {
+                const std::int16_t run_bonus = std::max<std::int16_t>({previous_run[j - 1], bonus, bonus_consecutive});
+                best = previous[j - 1] + score_match + run_bonus;
+                run = run_bonus;
+            }
+            if (gapped > unreachable / 2 && gapped + score_match + bonus > best) {
+                best = gapped + score_match + bonus;
+                run = bonus;
+            }
+            current[j] = best;
+            current_run[j] = run;
+        }
+        std::swap(previous, current);
+        std::swap(previous_run, current_run);
+    }
+    const std::int32_t best = *std::max_element(previous, previous + width);
+    if (best <= unreachable / 2) return std::nullopt;
+    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(best, 0, 0xFFFF));
+}
+
+const unsigned char* FuzzyMatcher::ascii_text(const FuzzyAtom& atom) {
+    if (atom.case_sensitive_) return reinterpret_cast<const unsigned char*>(text_.data());
+    if (!lower_ready_) {
+        lower_.resize(size_);
+        for (std::size_t i = 0; i < size_; ++i)
+            lower_[i] = static_cast<char>(to_lower(static_cast<unsigned char>(text_[i])));
+        lower_ready_ = true;
+    }
+    return reinterpret_cast<const unsigned char*>(lower_.data());
+}
+
+std::optional<std::uint16_t> FuzzyMatcher::score_atom(const FuzzyAtom& atom) {
+    std::size_t last = 0;
+    if (ascii_) {
+        if (!atom.ascii_) return std::nullopt;
+        const unsigned char* text = ascii_text(atom);
+        if (!alignment_window(atom.chars_, text, size_, window_begin_, last)) return std::nullopt;
+        window_end_ = last + 1;
+        return score_prepared(atom.chars_, text);
+    }
+    const char32_t* text = folded_unicode_text(atom);
+    if (!alignment_window(atom.chars_, text, size_, window_begin_, last)) return std::nullopt;
+    window_end_ = last + 1;
+    return score_prepared(atom.chars_, text);
+}
+
+std::optional<std::uint16_t> FuzzyMatcher::score(const FuzzyAtom& atom, std::string_view text) {
+    prepare(text);
+    if (atom.chars_.empty()) return 0;
+    return score_atom(atom);
+}
+
+std::optional<std::uint32_t> FuzzyMatcher::score_all(std::span<const FuzzyAtom> atoms, std::string_view text) {
+    prepare(text);
+    // Most texts fail one atom: the cheap in-order test of every atom comes before any scoring.
+    if (ascii_) {
+        for (const FuzzyAtom& atom : atoms)
+            if (!atom.ascii_ || !is_subsequence(atom.chars_, ascii_text(atom), size_)) return std::nullopt;
+    }
+    std::uint32_t total = 0;
+    for (const FuzzyAtom& atom : atoms) {
+        if (atom.chars_.empty()) continue;
+        const auto score = score_atom(atom);
+        if (!score) return std::nullopt;
+        total += *score;
+    }
+    return total;
+}
+
+}  // namespace kelto
