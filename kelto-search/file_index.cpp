@@ -1,6 +1,7 @@
 #include "kelto-search/file_index.hpp"
 
 #include "kelto-platform/utf8.hpp"
+#include "kelto-search/parallel_parts.hpp"
 #include "kelto-search/pruned_dir_names.hpp"
 
 #include <fmt/format.h>
@@ -9,6 +10,11 @@
 #include <algorithm>
 
 namespace kelto {
+namespace {
+
+constexpr std::size_t files_per_thread = 4096;
+
+}  // namespace
 
 bool walker_entry_filter(bool show_ignored, const WalkEntry& entry) {
     if (show_ignored || entry.type != EntryType::Directory) return true;
@@ -43,7 +49,7 @@ bool is_regular_file(const WalkEntry& entry) {
 }
 
 std::string display_of(const std::string& root_name, std::string_view relative, bool several_folders) {
-    std::string text = to_valid_utf8(relative);
+    std::string text = is_valid_utf8(relative) ? std::string(relative) : to_valid_utf8(relative);
     std::replace(text.begin(), text.end(), '\\', '/');
     return several_folders ? fmt::format("{}/{}", root_name, text) : text;
 }
@@ -52,20 +58,34 @@ std::string display_of(const std::string& root_name, std::string_view relative, 
 
 std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,
                                                 std::size_t limit) {
-    std::vector<WorkspaceFile> files;
-    const bool several_folders = folders.size() >= 2;
-    for (const WorkspaceFolder& folder : folders) {
-        if (!walk_support::folder_exists(folder.path)) continue;
-        DirectoryWalker walker = workspace_walker(folder.path, show_ignored);
+    // The walk gathers plain strings; building the path objects, the costly part, is shared out.
+    struct Found {
+        std::size_t folder;
+        std::string path;
+        std::size_t relative_offset;
+    };
+    std::vector<Found> found;
+    for (std::size_t folder = 0; folder < folders.size() && found.size() < limit; ++folder) {
+        if (!walk_support::folder_exists(folders[folder].path)) continue;
+        DirectoryWalker walker = workspace_walker(folders[folder].path, show_ignored);
         while (const WalkEntry* entry = walker.next()) {
-            if (files.size() >= limit) return files;
-            if (!walk_support::is_regular_file(*entry)) continue;
-            const std::string_view relative = entry->path.substr(walker.relative_offset());
-            files.push_back({folder.name, std::filesystem::path(std::string(entry->path)),
-                             std::filesystem::path(std::string(relative)),
-                             walk_support::display_of(folder.name, relative, several_folders)});
+            if (found.size() >= limit) break;
+            if (walk_support::is_regular_file(*entry))
+                found.push_back({folder, std::string(entry->path), walker.relative_offset()});
         }
     }
+    std::vector<WorkspaceFile> files(found.size());
+    const bool several_folders = folders.size() >= 2;
+    run_parts(part_count(found.size(), files_per_thread), found.size(),
+              [&](std::size_t, std::size_t begin, std::size_t end) {
+                  for (std::size_t i = begin; i < end; ++i) {
+                      const Found& file = found[i];
+                      const std::string_view relative = std::string_view(file.path).substr(file.relative_offset);
+                      const std::string& root_name = folders[file.folder].name;
+                      files[i] = {root_name, std::filesystem::path(file.path), std::filesystem::path(std::string(relative)),
+                                  walk_support::display_of(root_name, relative, several_folders)};
+                  }
+              });
     return files;
 }
 

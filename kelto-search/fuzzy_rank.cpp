@@ -1,10 +1,10 @@
 #include "kelto-search/fuzzy_rank.hpp"
 
 #include "kelto-search/fuzzy_matcher.hpp"
+#include "kelto-search/parallel_parts.hpp"
 #include "kelto-search/text.hpp"
 
 #include <algorithm>
-#include <thread>
 
 namespace kelto {
 namespace {
@@ -16,29 +16,17 @@ struct Match {
 
 // Below this many files per thread, starting a thread costs more than it saves.
 constexpr std::size_t files_per_thread = 4096;
-constexpr std::size_t max_threads = 8;
 
-void match_range(std::span<const WorkspaceFile> files, std::size_t begin, std::size_t end,
-                 std::span<const FuzzyAtom> atoms, std::vector<Match>& out) {
-    FuzzyMatcher matcher;
-    for (std::size_t i = begin; i < end; ++i)
-        if (const auto score = matcher.score_all(atoms, files[i].display))
-            out.push_back({*score, static_cast<std::uint32_t>(i)});
-}
-
-// Every match in index order; large indexes are split into contiguous ranges matched in parallel.
+// Every match in index order; large indexes are matched in contiguous parts side by side.
 std::vector<Match> match_all(std::span<const WorkspaceFile> files, std::span<const FuzzyAtom> atoms) {
-    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t parts = std::clamp<std::size_t>(files.size() / files_per_thread, 1, std::min(hardware, max_threads));
+    const std::size_t parts = part_count(files.size(), files_per_thread);
     std::vector<std::vector<Match>> found(parts);
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t part = 1; part < parts; ++part)
-            workers.emplace_back([&, part] {
-                match_range(files, files.size() * part / parts, files.size() * (part + 1) / parts, atoms, found[part]);
-            });
-        match_range(files, 0, files.size() / parts, atoms, found[0]);
-    }
+    run_parts(parts, files.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+        FuzzyMatcher matcher;
+        for (std::size_t i = begin; i < end; ++i)
+            if (const auto score = matcher.score_all(atoms, files[i].display))
+                found[part].push_back({*score, static_cast<std::uint32_t>(i)});
+    });
     std::vector<Match> matches = std::move(found[0]);
     for (std::size_t part = 1; part < parts; ++part) matches.insert(matches.end(), found[part].begin(), found[part].end());
     return matches;
