@@ -12,7 +12,7 @@
 namespace kelto {
 namespace {
 
-constexpr std::size_t files_per_thread = 4096;
+constexpr std::size_t chunk_size = 2048;
 
 }  // namespace
 
@@ -76,16 +76,15 @@ std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder>
     }
     std::vector<WorkspaceFile> files(found.size());
     const bool several_folders = folders.size() >= 2;
-    run_parts(part_count(found.size(), files_per_thread), found.size(),
-              [&](std::size_t, std::size_t begin, std::size_t end) {
-                  for (std::size_t i = begin; i < end; ++i) {
-                      const Found& file = found[i];
-                      const std::string_view relative = std::string_view(file.path).substr(file.relative_offset);
-                      const std::string& root_name = folders[file.folder].name;
-                      files[i] = {root_name, std::filesystem::path(file.path), std::filesystem::path(std::string(relative)),
-                                  walk_support::display_of(root_name, relative, several_folders)};
-                  }
-              });
+    for_each_chunk(found.size(), chunk_size, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Found& file = found[i];
+            const std::string_view relative = std::string_view(file.path).substr(file.relative_offset);
+            const std::string& root_name = folders[file.folder].name;
+            files[i] = {root_name, std::filesystem::path(file.path), std::filesystem::path(std::string(relative)),
+                        walk_support::display_of(root_name, relative, several_folders)};
+        }
+    });
     return files;
 }
 

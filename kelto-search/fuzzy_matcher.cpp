@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kelto {
@@ -96,14 +97,34 @@ bool is_upper(char32_t c) {
 
 // Earliest position of the first character and latest position of the last one, over which
 // every alignment of the pattern lies; false when the pattern is not a subsequence.
-bool is_subsequence(const std::u32string& pattern, const unsigned char* text, std::size_t size) {
-    std::size_t pos = 0;
-    for (const char32_t c : pattern) {
-        const void* found = std::memchr(text + pos, static_cast<int>(c), size - pos);
-        if (found == nullptr) return false;
-        pos = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text) + 1;
+bool is_ascii(std::string_view text) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
     }
-    return true;
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+constexpr std::array<unsigned char, 256> ascii_lower_table = [] {
+    std::array<unsigned char, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return table;
+}();
+
+// Whether an ASCII pattern occurs in order in the raw bytes; exact for ASCII text.
+bool is_byte_subsequence(const std::u32string& pattern, std::string_view text, bool fold_case) {
+    const char32_t* next = pattern.data();
+    const char32_t* const end = next + pattern.size();
+    if (next == end) return true;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((fold_case ? ascii_lower_table[byte] : byte) == *next && ++next == end) return true;
+    }
+    return false;
 }
 
 template <class Char>
@@ -167,7 +188,7 @@ void FuzzyMatcher::prepare(std::string_view text) {
     text_ = text;
     lower_ready_ = false;
     bonuses_ready_ = false;
-    ascii_ = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    ascii_ = is_ascii(text);
     if (ascii_) {
         size_ = text.size();
         return;
@@ -205,58 +226,62 @@ const char32_t* FuzzyMatcher::folded_unicode_text(const FuzzyAtom& atom) {
     return folded_.data();
 }
 
+// The best alignment's score. Only places where a pattern character matches carry a score, so
+// each row keeps just those: a match continues the run of the match right before it, or follows
+// an earlier match across a gap (the best of those is kept as a running maximum).
 template <class Char>
 std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& pattern, const Char* text) {
     compute_bonuses();
-    const std::size_t begin = window_begin_;
-    const std::size_t width = window_end_ - window_begin_;
-    rows_.assign(2 * width, unreachable);
-    runs_.assign(2 * width, 0);
-    std::int32_t* previous = rows_.data();
-    std::int32_t* current = previous + width;
-    std::int16_t* previous_run = runs_.data();
-    std::int16_t* current_run = previous_run + width;
+    std::vector<Cell>& previous = previous_row_;
+    std::vector<Cell>& current = current_row_;
+    previous.clear();
+    for (std::size_t j = window_begin_; j < window_end_; ++j)
+        if (text[j] == pattern[0])
+            previous.push_back({static_cast<std::int32_t>(j), score_match + bonuses_[j] * first_char_multiplier, bonuses_[j]});
 
-    for (std::size_t j = 0; j < width; ++j) {
-        if (text[begin + j] != pattern[0]) continue;
-        previous[j] = score_match + bonuses_[begin + j] * first_char_multiplier;
-        previous_run[j] = bonuses_[begin + j];
-    }
-    for (std::size_t i = 1; i < pattern.size(); ++i) {
-        std::int32_t gapped = unreachable;  // best score ending two or more places back, less the gap
-        for (std::size_t j = 0; j < width; ++j) {
-            if (j >= 2) gapped = std::max(gapped - gap_extension, previous[j - 2] - gap_start);
-            current[j] = unreachable;
-            if (text[begin + j] != pattern[i]) continue;
-            const std::int16_t bonus = bonuses_[begin + j];
+    for (std::size_t i = 1; i < pattern.size() && !previous.empty(); ++i) {
+        current.clear();
+        std::size_t before = 0;                  // previous cells at least two places back are used up to here
+        std::int32_t best_gapped = unreachable;  // their best score plus gap_extension per place
+        for (std::size_t j = window_begin_; j < window_end_; ++j) {
+            if (text[j] != pattern[i]) continue;
+            const auto pos = static_cast<std::int32_t>(j);
+            for (; before < previous.size() && previous[before].pos + 2 <= pos; ++before)
+                best_gapped = std::max(best_gapped, previous[before].score + gap_extension * previous[before].pos);
+            const std::int16_t bonus = bonuses_[j];
             std::int32_t best = unreachable;
             std::int16_t run = bonus;
-            if (j >= 1 && previous[j - 1] > unreachable / 2) {
-                const std::int16_t run_bonus = std::max<std::int16_t>({previous_run[j - 1], bonus, bonus_consecutive});
-                best = previous[j - 1] + score_match + run_bonus;
-                run = run_bonus;
+            if (before < previous.size() && previous[before].pos + 1 == pos) {
+                run = std::max<std::int16_t>({previous[before].run, bonus, bonus_consecutive});
+                best = previous[before].score + score_match + run;
             }
-            if (gapped > unreachable / 2 && gapped + score_match + bonus > best) {
-                best = gapped + score_match + bonus;
-                run = bonus;
+            if (best_gapped > unreachable) {
+                // A gap of g places costs gap_start + gap_extension * (g - 1).
+                const std::int32_t gapped =
+                    best_gapped - gap_extension * (pos - 2) - gap_start + score_match + bonus;
+                if (gapped > best) {
+                    best = gapped;
+                    run = bonus;
+                }
             }
-            current[j] = best;
-            current_run[j] = run;
+            if (best > unreachable) current.push_back({pos, best, run});
         }
         std::swap(previous, current);
-        std::swap(previous_run, current_run);
     }
-    const std::int32_t best = *std::max_element(previous, previous + width);
-    if (best <= unreachable / 2) return std::nullopt;
+    if (previous.empty()) return std::nullopt;
+    std::int32_t best = unreachable;
+    for (const Cell& cell : previous) best = std::max(best, cell.score);
     return static_cast<std::uint16_t>(std::clamp<std::int32_t>(best, 0, 0xFFFF));
 }
 
 const unsigned char* FuzzyMatcher::ascii_text(const FuzzyAtom& atom) {
     if (atom.case_sensitive_) return reinterpret_cast<const unsigned char*>(text_.data());
     if (!lower_ready_) {
-        lower_.resize(size_);
-        for (std::size_t i = 0; i < size_; ++i)
-            lower_[i] = static_cast<char>(to_lower(static_cast<unsigned char>(text_[i])));
+        if (lower_.size() < size_) lower_.resize(size_);
+        for (std::size_t i = 0; i < size_; ++i) {  // branch-free, so the compiler vectorises it
+            const auto c = static_cast<unsigned char>(text_[i]);
+            lower_[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+        }
         lower_ready_ = true;
     }
     return reinterpret_cast<const unsigned char*>(lower_.data());
@@ -284,12 +309,13 @@ std::optional<std::uint16_t> FuzzyMatcher::score(const FuzzyAtom& atom, std::str
 }
 
 std::optional<std::uint32_t> FuzzyMatcher::score_all(std::span<const FuzzyAtom> atoms, std::string_view text) {
+    // Most texts fail an atom: a cheap in-order test on the raw bytes comes before anything else.
+    // It is exact for ASCII text; other text may still match through case or normalisation.
+    const bool bytes_match = std::all_of(atoms.begin(), atoms.end(), [&](const FuzzyAtom& atom) {
+        return atom.ascii_ && is_byte_subsequence(atom.chars_, text, !atom.case_sensitive_);
+    });
+    if (!bytes_match && is_ascii(text)) return std::nullopt;
     prepare(text);
-    // Most texts fail one atom: the cheap in-order test of every atom comes before any scoring.
-    if (ascii_) {
-        for (const FuzzyAtom& atom : atoms)
-            if (!atom.ascii_ || !is_subsequence(atom.chars_, ascii_text(atom), size_)) return std::nullopt;
-    }
     std::uint32_t total = 0;
     for (const FuzzyAtom& atom : atoms) {
         if (atom.chars_.empty()) continue;

@@ -64,8 +64,12 @@ private:
     std::vector<std::uint8_t> classes_;
     std::vector<std::int16_t> bonuses_;
     bool bonuses_ready_ = false;
-    std::vector<std::int32_t> rows_;  // the scoring table's previous and current rows
-    std::vector<std::int16_t> runs_;
+    struct Cell {
+        std::int32_t pos;
+        std::int32_t score;
+        std::int16_t run;  // the bonus carried along a run of consecutive matches
+    };
+    std::vector<Cell> previous_row_, current_row_;
     std::size_t window_begin_ = 0, window_end_ = 0;
 };
 

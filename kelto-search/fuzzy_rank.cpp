@@ -14,21 +14,27 @@ struct Match {
     std::uint32_t index;
 };
 
-// Below this many files per thread, starting a thread costs more than it saves.
-constexpr std::size_t files_per_thread = 4096;
+constexpr std::size_t chunk_size = 2048;
+constexpr std::size_t prefetch_distance = 8;
 
-// Every match in index order; large indexes are matched in contiguous parts side by side.
+// Every match in index order; chunks of the index are matched side by side.
 std::vector<Match> match_all(std::span<const WorkspaceFile> files, std::span<const FuzzyAtom> atoms) {
-    const std::size_t parts = part_count(files.size(), files_per_thread);
-    std::vector<std::vector<Match>> found(parts);
-    run_parts(parts, files.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+    std::vector<std::vector<Match>> found(chunk_count(files.size(), chunk_size));
+    for_each_chunk(files.size(), chunk_size, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
         FuzzyMatcher matcher;
-        for (std::size_t i = begin; i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i) {
+            // Each display text lives in its own allocation: fetching a few ahead hides the misses.
+            if (i + prefetch_distance < end) {
+                const char* ahead = files[i + prefetch_distance].display.data();
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 63);  // texts often cross into a second cache line
+            }
             if (const auto score = matcher.score_all(atoms, files[i].display))
-                found[part].push_back({*score, static_cast<std::uint32_t>(i)});
+                found[chunk].push_back({*score, static_cast<std::uint32_t>(i)});
+        }
     });
-    std::vector<Match> matches = std::move(found[0]);
-    for (std::size_t part = 1; part < parts; ++part) matches.insert(matches.end(), found[part].begin(), found[part].end());
+    std::vector<Match> matches;
+    for (const auto& part : found) matches.insert(matches.end(), part.begin(), part.end());
     return matches;
 }
 

@@ -1,28 +1,35 @@
 #pragma once
-// Splitting a range into contiguous parts that threads work on side by side.
+// Working through a range in chunks on several threads.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <thread>
 #include <vector>
 
 namespace kelto {
 
-// How many parts `count` items make with at least `min_per_part` each, one per hardware thread
-// and no more than eight.
-inline std::size_t part_count(std::size_t count, std::size_t min_per_part) {
-    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(count / min_per_part, 1, std::min<std::size_t>(hardware, 8));
+// The number of chunks of `chunk_size` items that cover `count` items.
+inline std::size_t chunk_count(std::size_t count, std::size_t chunk_size) {
+    return (count + chunk_size - 1) / chunk_size;
 }
 
-// Runs `work(part, begin, end)` for each of `parts` contiguous parts of [0, count), the first on
-// the calling thread, and returns when all are done.
+// Runs `work(chunk, begin, end)` for every chunk of [0, count) and returns when all are done.
+// Threads (the caller, and up to seven more when there are enough chunks) take the chunks in
+// turn, so uneven chunks do not leave threads idle; results kept per chunk stay in order.
 template <class Work>
-void run_parts(std::size_t parts, std::size_t count, Work&& work) {
-    std::vector<std::jthread> threads;
-    for (std::size_t part = 1; part < parts; ++part)
-        threads.emplace_back([&, part] { work(part, count * part / parts, count * (part + 1) / parts); });
-    work(std::size_t{0}, std::size_t{0}, count / parts);
+void for_each_chunk(std::size_t count, std::size_t chunk_size, Work&& work) {
+    const std::size_t chunks = chunk_count(count, chunk_size);
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;)
+            work(chunk, chunk * chunk_size, std::min(count, (chunk + 1) * chunk_size));
+    };
+    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({hardware, std::size_t{8}, (chunks + 1) / 2});
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(run);
+    run();
 }
 
 }  // namespace kelto
