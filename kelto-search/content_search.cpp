@@ -13,7 +13,8 @@ namespace kelto {
 namespace {
 
 constexpr std::size_t max_workers = 12;
-constexpr std::size_t window = 4096;  // files handed out ahead of the oldest unfinished one
+constexpr std::size_t window = 4096;
+constexpr std::size_t polls_before_sleep = 64;  // files handed out ahead of the oldest unfinished one
 
 // The walk hands files out in order; workers search them in any order; the hits are taken back
 // strictly in walk order, so the first `max_results` are those a sequential search finds. Files
@@ -109,14 +110,21 @@ private:
         workers_.clear();  // joins them
     }
 
-    // Claims the next published file; false when the search stops.
+    // Claims the next published file; false when the search stops. A worker that runs dry polls
+    // for a short while before it sleeps: the walk usually publishes the next file within
+    // microseconds, and waking a sleeper costs the walking thread a system call.
     bool claim(std::size_t& index) {
-        for (;;) {
+        for (std::size_t idle = 0;; ++idle) {
             const std::uint32_t epoch = epoch_.load();
             if (stopping_.load()) return false;
             index = claimed_.load();
             while (index < published_.load())
                 if (claimed_.compare_exchange_weak(index, index + 1)) return true;
+            if (idle < polls_before_sleep) {
+                std::this_thread::yield();
+                continue;
+            }
+            idle = 0;
             sleepers_.fetch_add(1);
             epoch_.wait(epoch);  // returns at once if anything was published or stopped since
             sleepers_.fetch_sub(1);
