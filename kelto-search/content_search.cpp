@@ -162,7 +162,7 @@ std::vector<SearchHit> search_in_workspace(std::span<const WorkspaceFolder> fold
     if (trimmed.empty() || max_results == 0) return {};
     OrderedSearch search(trimmed, case_sensitive, max_results);
     for (std::size_t folder = 0; folder < folders.size() && !search.full(); ++folder) {
-        if (!walk_support::folder_exists(folders[folder].path)) continue;
+        if (!workspace_folder_exists(folders[folder].path)) continue;
         DirectoryWalker walker = workspace_walker(folders[folder].path, show_ignored);
         while (const WalkEntry* entry = walker.next()) {
             if (entry->type == EntryType::Directory) continue;

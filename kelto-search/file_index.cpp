@@ -14,29 +14,7 @@ namespace {
 
 constexpr std::size_t chunk_size = 2048;
 
-}  // namespace
-
-bool walker_entry_filter(bool show_ignored, const WalkEntry& entry) {
-    if (show_ignored || entry.type != EntryType::Directory) return true;
-    // A name that is not valid UTF-8 can never equal one of the ASCII names, so the raw bytes do.
-    return !is_pruned_dir_name(entry.name);
-}
-
-DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ignored) {
-    WalkOptions options;
-    options.ignore_files = true;
-    options.git_ignore = !show_ignored;
-    options.entry_filter = [show_ignored](const WalkEntry& entry) { return walker_entry_filter(show_ignored, entry); };
-    return DirectoryWalker(root, std::move(options));
-}
-
-namespace walk_support {
-
-bool folder_exists(const std::filesystem::path& folder) {
-    struct stat info;
-    return stat(folder.c_str(), &info) == 0;
-}
-
+// True when the entry is a regular file once links are followed; a plain file needs no lookup.
 bool is_regular_file(const WalkEntry& entry) {
     switch (entry.type) {
     case EntryType::File: return true;
@@ -54,7 +32,26 @@ std::string display_of(const std::string& root_name, std::string_view relative, 
     return several_folders ? fmt::format("{}/{}", root_name, text) : text;
 }
 
-}  // namespace walk_support
+}  // namespace
+
+bool walker_entry_filter(bool show_ignored, const WalkEntry& entry) {
+    if (show_ignored || entry.type != EntryType::Directory) return true;
+    // A name that is not valid UTF-8 can never equal one of the ASCII names, so the raw bytes do.
+    return !is_pruned_dir_name(entry.name);
+}
+
+DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ignored) {
+    WalkOptions options;
+    options.ignore_files = true;
+    options.git_ignore = !show_ignored;
+    options.entry_filter = [show_ignored](const WalkEntry& entry) { return walker_entry_filter(show_ignored, entry); };
+    return DirectoryWalker(root, std::move(options));
+}
+
+bool workspace_folder_exists(const std::filesystem::path& folder) {
+    struct stat info;
+    return stat(folder.c_str(), &info) == 0;
+}
 
 std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,
                                                 std::size_t limit) {
@@ -66,11 +63,11 @@ std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder>
     };
     std::vector<Found> found;
     for (std::size_t folder = 0; folder < folders.size() && found.size() < limit; ++folder) {
-        if (!walk_support::folder_exists(folders[folder].path)) continue;
+        if (!workspace_folder_exists(folders[folder].path)) continue;
         DirectoryWalker walker = workspace_walker(folders[folder].path, show_ignored);
         while (const WalkEntry* entry = walker.next()) {
             if (found.size() >= limit) break;
-            if (walk_support::is_regular_file(*entry))
+            if (is_regular_file(*entry))
                 found.push_back({folder, std::string(entry->path), walker.relative_offset()});
         }
     }
@@ -82,7 +79,7 @@ std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder>
             const std::string_view relative = std::string_view(file.path).substr(file.relative_offset);
             const std::string& root_name = folders[file.folder].name;
             files[i] = {root_name, std::filesystem::path(file.path), std::filesystem::path(std::string(relative)),
-                        walk_support::display_of(root_name, relative, several_folders)};
+                        display_of(root_name, relative, several_folders)};
         }
     });
     return files;

@@ -33,18 +33,8 @@ DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ig
 std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,
                                                 std::size_t limit);
 
-// Helpers shared with the content search.
-namespace walk_support {
-
-// True when the folder exists (links followed): a folder that does not is skipped.
-bool folder_exists(const std::filesystem::path& folder);
-
-// True when the entry is a regular file once links are followed; for a plain file no lookup is made.
-bool is_regular_file(const WalkEntry& entry);
-
-// The display text of an entry's path below a workspace folder.
-std::string display_of(const std::string& root_name, std::string_view relative, bool several_folders);
-
-}  // namespace walk_support
+// True when the workspace folder's metadata can be read (links followed); a folder that fails
+// this is skipped by the walks.
+bool workspace_folder_exists(const std::filesystem::path& folder);
 
 }  // namespace kelto

@@ -25,9 +25,6 @@ class FuzzyAtom {
 public:
     explicit FuzzyAtom(std::string_view text);
 
-    bool case_sensitive() const { return case_sensitive_; }
-    bool normalizes() const { return normalize_; }
-
 private:
     friend class FuzzyMatcher;
     std::u32string chars_;  // lower-cased when the atom ignores case
