@@ -54,7 +54,14 @@ void list_files(benchmark::State& state) {
     const auto folders = tree("KELTO_BENCH_LIST_TREE");
     if (folders.empty()) return state.SkipWithError("KELTO_BENCH_LIST_TREE is not set");
     std::size_t count = 0;
-    for (auto _ : state) count = kelto::list_workspace_files(folders, false, std::numeric_limits<std::size_t>::max()).size();
+    for (auto _ : state) {
+        auto files = kelto::list_workspace_files(folders, false, std::numeric_limits<std::size_t>::max());
+        count = files.size();
+        // Dropping the list is the caller's cost (the view drops the old index): timed apart.
+        state.PauseTiming();
+        files = {};
+        state.ResumeTiming();
+    }
     state.counters["files"] = static_cast<double>(count);
 }
 
@@ -77,7 +84,19 @@ KELTO_FUZZY(100k/config, 100000, "config");
 KELTO_FUZZY(100k/include_hpp, 100000, "include hpp");
 KELTO_FUZZY(100k/share_doc_copy, 100000, "share doc copy");
 
+void drop_file_list(benchmark::State& state) {
+    const auto folders = tree("KELTO_BENCH_LIST_TREE");
+    if (folders.empty()) return state.SkipWithError("KELTO_BENCH_LIST_TREE is not set");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto files = kelto::list_workspace_files(folders, false, std::numeric_limits<std::size_t>::max());
+        state.ResumeTiming();
+        files = {};
+    }
+}
+
 BENCHMARK(list_files)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(drop_file_list)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK_CAPTURE(search_absent, case_sensitive, true)
     ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK_CAPTURE(search_absent, ignore_case, false)

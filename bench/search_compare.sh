@@ -107,7 +107,8 @@ for name, flags in (("case_sensitive", []), ("ignore_case", ["-i"])):
 print(f"{'ours':44} {'ms':>9}   {'theirs':22} {'ms':>9}   ratio")
 for what, mine, tool, theirs in rows:
     print(f"{what:44} {mine:9.2f}   {tool:22} {theirs:9.2f}   {mine / theirs:5.2f}")
-print(f"files listed: ours {int(counters['list_files']['files'])}, rg {listed}")
+print(f"files listed: ours {int(counters['list_files']['files'])}, rg {listed}; "
+      f"dropping our list afterwards takes {ours['drop_file_list']:.2f} ms more (timed apart)")
 size = subprocess.run(["du", "-sb", f"{work}/search-tree"], capture_output=True, text=True).stdout.split()[0]
 print(f"search tree: {int(size) / 1e6:.0f} MB; fzf and rg times are whole-process wall times (start-up and input included)")
 PY

@@ -156,9 +156,12 @@ IgnoreRules IgnoreRules::parse(std::string_view text) {
         const auto& tokens = pattern.tokens;
         if (!pattern.whole_path && tokens.size() == 1 && tokens[0].kind == TokenKind::Literal) {
             rules.exact_names_[tokens[0].text].push_back(index);
+            rules.name_starts_.set(static_cast<unsigned char>(tokens[0].text[0]));
         } else if (!pattern.whole_path && tokens.size() == 2 && tokens[0].kind == TokenKind::Star &&
                    tokens[1].kind == TokenKind::Literal && tokens[1].text.starts_with('.')) {
             rules.name_suffixes_[tokens[1].text].push_back(index);
+            if (tokens[1].text.size() > 1) rules.suffix_starts_.set(static_cast<unsigned char>(tokens[1].text[1]));
+            else rules.suffix_starts_.set();  // "*." ends the name with the dot itself
         } else {
             rules.general_.push_back(index);
         }
@@ -227,12 +230,15 @@ void IgnoreRules::consider(const std::vector<std::uint32_t>& indices, bool is_di
 
 IgnoreMatch IgnoreRules::match(std::string_view rel_path, std::string_view name, bool is_dir) const {
     long best = -1;
-    if (!exact_names_.empty())
+    const auto byte_at = [&](std::size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0; };
+    if (name_starts_.test(byte_at(0)))
         if (const auto found = exact_names_.find(name); found != exact_names_.end()) consider(found->second, is_dir, best);
     if (!name_suffixes_.empty()) {
-        for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1))
+        for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
+            if (!suffix_starts_.test(byte_at(dot + 1))) continue;
             if (const auto found = name_suffixes_.find(name.substr(dot)); found != name_suffixes_.end())
                 consider(found->second, is_dir, best);
+        }
     }
     for (auto it = general_.rbegin(); it != general_.rend() && static_cast<long>(*it) > best; ++it) {
         if (pattern_matches(patterns_[*it], rel_path, name, is_dir)) {

@@ -55,6 +55,9 @@ private:
     std::vector<Pattern> patterns_;
     Buckets exact_names_;    // plain names: the entry's name equals the key
     Buckets name_suffixes_;  // "*.ext": the entry's name ends with the key, which starts with "."
+    // The first byte of each plain name and the byte after the "." of each suffix: most names
+    // are told apart by these without hashing.
+    std::bitset<256> name_starts_, suffix_starts_;
     std::vector<std::uint32_t> general_;
 };
 
