@@ -90,7 +90,7 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
     while (ok) {
         if (size == buffer_size_) {
             const std::size_t grown = std::max<std::size_t>(buffer_size_ * 2, max_searched_file_size + 1);
-            auto bigger = std::make_unique<char[]>(grown);
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
             if (size > 0) std::memcpy(bigger.get(), buffer_.get(), size);
             buffer_ = std::move(bigger);
             buffer_size_ = grown;
