@@ -13,8 +13,8 @@ namespace kelto {
 namespace {
 
 constexpr std::size_t max_workers = 12;
-constexpr std::size_t window = 4096;
-constexpr std::size_t polls_before_sleep = 64;  // files handed out ahead of the oldest unfinished one
+constexpr std::size_t window = 4096;  // files handed out ahead of the oldest unfinished one
+constexpr std::size_t polls_before_sleep = 64;
 
 // The walk hands files out in order; workers search them in any order; the hits are taken back
 // strictly in walk order, so the first `max_results` are those a sequential search finds. Files

@@ -95,8 +95,6 @@ bool is_upper(char32_t c) {
     return utf8proc_isupper(static_cast<utf8proc_int32_t>(c));
 }
 
-// Earliest position of the first character and latest position of the last one, over which
-// every alignment of the pattern lies; false when the pattern is not a subsequence.
 bool is_ascii(std::string_view text) {
     std::uint64_t high = 0;
     std::size_t i = 0;
@@ -127,6 +125,8 @@ bool is_byte_subsequence(const std::u32string& pattern, std::string_view text, b
     return false;
 }
 
+// Earliest position of the first character and latest position of the last one, over which
+// every alignment of the pattern lies; false when the pattern is not a subsequence.
 template <class Char>
 bool alignment_window(const std::u32string& pattern, const Char* text, std::size_t size, std::size_t& first,
                       std::size_t& last) {
