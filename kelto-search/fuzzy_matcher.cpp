@@ -125,11 +125,14 @@ bool is_byte_subsequence(const std::u32string& pattern, std::string_view text, b
     return false;
 }
 
-// Earliest position of the first character and latest position of the last one, over which
-// every alignment of the pattern lies; false when the pattern is not a subsequence.
+// For each pattern character, the earliest and the latest place it can take in any alignment
+// (the greedy matches from the front and from the back); false when the pattern is not a
+// subsequence of the text.
 template <class Char>
-bool alignment_window(const std::u32string& pattern, const Char* text, std::size_t size, std::size_t& first,
-                      std::size_t& last) {
+bool alignment_bounds(const std::u32string& pattern, const Char* text, std::size_t size,
+                      std::vector<std::size_t>& first, std::vector<std::size_t>& last) {
+    first.resize(pattern.size());
+    last.resize(pattern.size());
     std::size_t pos = 0;
     for (std::size_t i = 0; i < pattern.size(); ++i, ++pos) {
         if constexpr (sizeof(Char) == 1) {
@@ -140,13 +143,13 @@ bool alignment_window(const std::u32string& pattern, const Char* text, std::size
             while (pos < size && text[pos] != pattern[i]) ++pos;
             if (pos == size) return false;
         }
-        if (i == 0) first = pos;
+        first[i] = pos;
     }
     std::size_t back = size;
     for (std::size_t i = pattern.size(); i-- > 0;) {
         do --back;
         while (text[back] != pattern[i]);
-        if (i + 1 == pattern.size()) last = back;
+        last[i] = back;
     }
     return true;
 }
@@ -235,7 +238,7 @@ std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& 
     std::vector<Cell>& previous = previous_row_;
     std::vector<Cell>& current = current_row_;
     previous.clear();
-    for (std::size_t j = window_begin_; j < window_end_; ++j)
+    for (std::size_t j = first_[0]; j <= last_[0]; ++j)
         if (text[j] == pattern[0])
             previous.push_back({static_cast<std::int32_t>(j), score_match + bonuses_[j] * first_char_multiplier, bonuses_[j]});
 
@@ -243,7 +246,7 @@ std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& 
         current.clear();
         std::size_t before = 0;                  // previous cells at least two places back are used up to here
         std::int32_t best_gapped = unreachable;  // their best score plus gap_extension per place
-        for (std::size_t j = window_begin_; j < window_end_; ++j) {
+        for (std::size_t j = first_[i]; j <= last_[i]; ++j) {
             if (text[j] != pattern[i]) continue;
             const auto pos = static_cast<std::int32_t>(j);
             for (; before < previous.size() && previous[before].pos + 2 <= pos; ++before)
@@ -288,17 +291,14 @@ const unsigned char* FuzzyMatcher::ascii_text(const FuzzyAtom& atom) {
 }
 
 std::optional<std::uint16_t> FuzzyMatcher::score_atom(const FuzzyAtom& atom) {
-    std::size_t last = 0;
     if (ascii_) {
         if (!atom.ascii_) return std::nullopt;
         const unsigned char* text = ascii_text(atom);
-        if (!alignment_window(atom.chars_, text, size_, window_begin_, last)) return std::nullopt;
-        window_end_ = last + 1;
+        if (!alignment_bounds(atom.chars_, text, size_, first_, last_)) return std::nullopt;
         return score_prepared(atom.chars_, text);
     }
     const char32_t* text = folded_unicode_text(atom);
-    if (!alignment_window(atom.chars_, text, size_, window_begin_, last)) return std::nullopt;
-    window_end_ = last + 1;
+    if (!alignment_bounds(atom.chars_, text, size_, first_, last_)) return std::nullopt;
     return score_prepared(atom.chars_, text);
 }
 

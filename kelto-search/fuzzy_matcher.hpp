@@ -67,7 +67,7 @@ private:
         std::int16_t run;  // the bonus carried along a run of consecutive matches
     };
     std::vector<Cell> previous_row_, current_row_;
-    std::size_t window_begin_ = 0, window_end_ = 0;
+    std::vector<std::size_t> first_, last_;  // per pattern character: the places it can take
 };
 
 }  // namespace kelto
