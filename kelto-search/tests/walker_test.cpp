@@ -31,12 +31,12 @@ TEST(DirectoryWalker, IgnoreFilePrecedence) {
     const auto repo = tmp.mkdir("repo");
     testing::git(repo, "init -q");
     tmp.write("repo/.gitignore", "*.log\n!keep.log\nsecret/\n");
-    tmp.write("repo/.ignore", "*.tmp\n!important.log\n");
+    tmp.write("repo/.ignore", "*.tmp\n!important.log\n!child.log\n");
     tmp.write("repo/.git/info/exclude", "excluded.txt\n");
-    tmp.write("repo/sub/.gitignore", "!deep.log\n");
+    tmp.write("repo/sub/.gitignore", "!deep.log\nchild.log\n");
     tmp.write("repo/sub/.ignore", "!wanted.tmp\n");
     for (const char* file : {"a.log", "keep.log", "important.log", "x.tmp", "excluded.txt", "secret/s.txt",
-                             "sub/deep.log", "sub/other.log", "sub/wanted.tmp", "sub/other.tmp", ".env"})
+                             "sub/deep.log", "sub/other.log", "sub/child.log", "sub/wanted.tmp", "sub/other.tmp", ".env"})
         tmp.write(std::filesystem::path("repo") / file, "x");
 
     struct Case {
@@ -54,6 +54,7 @@ TEST(DirectoryWalker, IgnoreFilePrecedence) {
         {"secret/s.txt", false, true},
         {"sub/deep.log", true, true},     // the deeper .gitignore wins
         {"sub/other.log", false, true},
+        {"sub/child.log", true, true},    // any .ignore rule outranks any .gitignore rule
         {"sub/wanted.tmp", true, true},   // the deeper .ignore wins
         {"sub/other.tmp", false, false},
         {".env", true, true},             // hidden entries are walked
