@@ -74,7 +74,7 @@ void search_absent(benchmark::State& state, bool case_sensitive) {
 }
 
 #define KELTO_FUZZY(name, count, query)                                                                   \
-    BENCHMARK_CAPTURE(fuzzy_rank, name, count, query)->Unit(benchmark::kMillisecond)->Repetitions(9)   \
+    BENCHMARK_CAPTURE(fuzzy_rank, name, count, query)->Unit(benchmark::kMillisecond)   \
         ->ReportAggregatesOnly(true)->UseRealTime()
 
 KELTO_FUZZY(25k/config, 25000, "config");
@@ -95,11 +95,11 @@ void drop_file_list(benchmark::State& state) {
     }
 }
 
-BENCHMARK(list_files)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(drop_file_list)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(list_files)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(drop_file_list)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK_CAPTURE(search_absent, case_sensitive, true)
-    ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK_CAPTURE(search_absent, ignore_case, false)
-    ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true)->UseRealTime();
 
 }  // namespace

@@ -62,53 +62,60 @@ pruned=(node_modules .next .nuxt dist build out target bin obj .git .vs .idea __
 prune_globs=()
 for name in "${pruned[@]}"; do prune_globs+=(--iglob "!$name/"); done
 
-KELTO_BENCH_PATHS="$work/paths-100000.txt" KELTO_BENCH_LIST_TREE="$work/list-tree" \
-KELTO_BENCH_SEARCH_TREE="$work/search-tree" \
-  "$root/build/bench/bench/kelto-search-bench" --benchmark_format=json --benchmark_out="$work/ours.json" \
-  --benchmark_out_format=json >/dev/null
+export KELTO_BENCH_PATHS="$work/paths-100000.txt" KELTO_BENCH_LIST_TREE="$work/list-tree"
+export KELTO_BENCH_SEARCH_TREE="$work/search-tree"
 
-python3 - "$work" "$runs" "${prune_globs[@]}" <<'PY'
+# Each row alternates rounds of ours and theirs, so a machine whose load changes meanwhile
+# affects both sides alike; every figure is a median.
+python3 - "$root/build/bench/bench/kelto-search-bench" "$work" "$runs" "${prune_globs[@]}" <<'PY'
 import json, statistics, subprocess, sys, time
-work, runs, globs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+bench, work, runs, globs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+rounds = 3
 
-def wall_ms(command, stdin_path=None):
+def ours_ms(name, counter=None):
+    out = subprocess.run([bench, f"--benchmark_filter=^{name}/", "--benchmark_repetitions=3",
+                          "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
+    runs_ = [b for b in json.loads(out)["benchmarks"] if b.get("aggregate_name") == "median"]
+    return runs_[0]["real_time"], (runs_[0].get(counter) if counter else None)
+
+def theirs_ms(command, stdin_path=None):
     times = []
-    for i in range(runs + 1):
+    for i in range(runs // rounds + 2):
         stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
         start = time.perf_counter()
         subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if i:  # the first run warms the caches
             times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
+    return times
 
-ours = {}
-counters = {}
-for b in json.load(open(f"{work}/ours.json"))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        name = b["run_name"].split("/repeats:")[0]
-        ours[name] = b["real_time"]
-        counters[name] = {k: b[k] for k in ("shown", "files", "hits") if k in b}
+def compare(what, name, tool, command, stdin_path=None, counter=None):
+    mine, theirs, count = [], [], None
+    for _ in range(rounds):
+        ms, count = ours_ms(name, counter)
+        mine.append(ms)
+        theirs += theirs_ms(command, stdin_path)
+    return (what, statistics.median(mine), tool, statistics.median(theirs)), count
 
 rows = []
 queries = {"config": "config", "include_hpp": "include hpp", "share_doc_copy": "share doc copy"}
 for size, label in ((25000, "25k"), (100000, "100k")):
     for key, query in queries.items():
-        name = f"fuzzy_rank/{label}/{key}"
-        theirs = wall_ms(["fzf", "--filter", query], f"{work}/paths-{size}.txt")
-        rows.append((f"fuzzy_rank_files {label} '{query}'", ours[name], "fzf --filter", theirs))
-listed = subprocess.run(["rg", "--files", "--hidden", *globs, f"{work}/list-tree"], capture_output=True).stdout.count(b"\n")
-rows.append(("list_workspace_files", ours["list_files"], "rg --files --hidden",
-             wall_ms(["rg", "--files", "--hidden", *globs, f"{work}/list-tree"])))
+        rows.append(compare(f"fuzzy_rank_files {label} '{query}'", f"fuzzy_rank/{label}/{key}",
+                            "fzf --filter", ["fzf", "--filter", query], f"{work}/paths-{size}.txt")[0])
+rg_files = ["rg", "--files", "--hidden", *globs, f"{work}/list-tree"]
+row, files = compare("list_workspace_files", "list_files", "rg --files --hidden", rg_files, counter="files")
+rows.append(row)
+listed = subprocess.run(rg_files, capture_output=True).stdout.count(b"\n")
+dropped, _ = ours_ms("drop_file_list")
 for name, flags in (("case_sensitive", []), ("ignore_case", ["-i"])):
-    theirs = wall_ms(["rg", "-uuu", "--max-filesize", "2M", "-F", *flags, *globs, "kelto_no_such_string_zq",
-                      f"{work}/search-tree"])
-    rows.append((f"search_in_workspace {name}", ours[f"search_absent/{name}"], "rg -uuu " + " ".join(flags), theirs))
+    rows.append(compare(f"search_in_workspace {name}", f"search_absent/{name}", "rg -uuu " + " ".join(flags),
+                        ["rg", "-uuu", "--max-filesize", "2M", "-F", *flags, *globs, "kelto_no_such_string_zq",
+                         f"{work}/search-tree"])[0])
 
 print(f"{'ours':44} {'ms':>9}   {'theirs':22} {'ms':>9}   ratio")
 for what, mine, tool, theirs in rows:
     print(f"{what:44} {mine:9.2f}   {tool:22} {theirs:9.2f}   {mine / theirs:5.2f}")
-print(f"files listed: ours {int(counters['list_files']['files'])}, rg {listed}; "
-      f"dropping our list afterwards takes {ours['drop_file_list']:.2f} ms more (timed apart)")
+print(f"files listed: ours {int(files)}, rg {listed}; dropping our list afterwards takes {dropped:.2f} ms more (timed apart)")
 size = subprocess.run(["du", "-sb", f"{work}/search-tree"], capture_output=True, text=True).stdout.split()[0]
 print(f"search tree: {int(size) / 1e6:.0f} MB; fzf and rg times are whole-process wall times (start-up and input included)")
 PY
