@@ -25,7 +25,7 @@ constexpr int bonus_consecutive = 4;
 constexpr int first_char_multiplier = 2;
 constexpr std::int32_t unreachable = -100'000'000;
 
-CharClass ascii_class(unsigned char c) {
+constexpr CharClass ascii_class(unsigned char c) {
     if (c >= 'a' && c <= 'z') return Lower;
     if (c >= 'A' && c <= 'Z') return Upper;
     if (c >= '0' && c <= '9') return Number;
@@ -55,7 +55,7 @@ CharClass unicode_class(char32_t c) {
     }
 }
 
-int bonus_for(CharClass previous, CharClass current) {
+constexpr int bonus_for(CharClass previous, CharClass current) {
     if (current >= Lower) {
         switch (previous) {
         case White: return bonus_boundary_white;
@@ -68,6 +68,21 @@ int bonus_for(CharClass previous, CharClass current) {
     }
     return current == White ? bonus_boundary_white : bonus_non_word;
 }
+
+// Tables of the two functions above, looked up once per character of every matching text.
+constexpr std::array<CharClass, 128> ascii_classes = [] {
+    std::array<CharClass, 128> table{};
+    for (unsigned c = 0; c < 128; ++c) table[c] = ascii_class(static_cast<unsigned char>(c));
+    return table;
+}();
+constexpr std::array<std::array<std::int16_t, 7>, 7> bonuses_after = [] {
+    std::array<std::array<std::int16_t, 7>, 7> table{};
+    for (int previous = 0; previous < 7; ++previous)
+        for (int current = 0; current < 7; ++current)
+            table[previous][current] =
+                static_cast<std::int16_t>(bonus_for(static_cast<CharClass>(previous), static_cast<CharClass>(current)));
+    return table;
+}();
 
 // The base letter of a letter carrying marks ("é" -> "e"); any other character is its own.
 char32_t base_letter(char32_t c) {
@@ -212,8 +227,8 @@ void FuzzyMatcher::compute_bonuses() {
     CharClass previous = Delimiter;  // the start of the text counts as after a "/"
     for (std::size_t i = 0; i < size_; ++i) {
         const CharClass current =
-            ascii_ ? ascii_class(static_cast<unsigned char>(text_[i])) : unicode_class(chars_[i]);
-        bonuses_[i] = static_cast<std::int16_t>(bonus_for(previous, current));
+            ascii_ ? ascii_classes[static_cast<unsigned char>(text_[i])] : unicode_class(chars_[i]);
+        bonuses_[i] = bonuses_after[previous][current];
         previous = current;
     }
 }

@@ -14,7 +14,7 @@ struct Match {
     std::uint32_t index;
 };
 
-constexpr std::size_t chunk_size = 2048;
+constexpr std::size_t chunk_size = 4096;
 constexpr std::size_t prefetch_distance = 8;
 
 // Every match in index order; chunks of the index are matched side by side.
