@@ -25,13 +25,8 @@ std::string preview_of(std::string_view line) {
     return std::string(trimmed.substr(0, cut)) + "\u2026";
 }
 
-void lower_ascii_into(std::string_view text, std::string& out) {
-    out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        out[i] = static_cast<char>(static_cast<unsigned char>(c - 'A') < 26 ? c + 32 : c);
-    }
-}
+// Matches starting in one block are found in that block's lower-cased copy.
+constexpr std::size_t fold_block_size = 16 * 1024;
 
 }  // namespace
 
@@ -44,38 +39,47 @@ std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_
     // Lines never hold "\n", so a query with one finds nothing.
     if (needle_.empty() || cap == 0 || needle_.find('\n') != std::string::npos) return hits;
     if (std::memchr(text.data(), 0, std::min(text.size(), binary_sniff_size)) != nullptr) return hits;
-    std::string_view haystack = text;
-    if (fold_case_) {
-        lower_ascii_into(text, lowered_);
-        haystack = lowered_;
-    }
-
     std::uint64_t line = 1;
     std::size_t counted = 0;  // line numbers are counted up to here
-    std::size_t from = 0;
-    while (from < haystack.size()) {
-        const void* found = memmem(haystack.data() + from, haystack.size() - from, needle_.data(), needle_.size());
-        if (found == nullptr) break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
-        const std::size_t previous_end = at == 0 ? std::string_view::npos : haystack.rfind('\n', at - 1);
+    for (std::size_t at = find(text, 0); at != std::string_view::npos;) {
+        const std::size_t previous_end = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
         const std::size_t line_start = previous_end == std::string_view::npos ? 0 : previous_end + 1;
-        std::size_t line_end = haystack.find('\n', at);
+        std::size_t line_end = text.find('\n', at);
         const bool terminated = line_end != std::string_view::npos;
-        if (!terminated) line_end = haystack.size();
+        if (!terminated) line_end = text.size();
         // The "\r" of a "\r\n" ending belongs to no line.
-        const std::size_t content_end = terminated && line_end > line_start && haystack[line_end - 1] == '\r' ? line_end - 1 : line_end;
+        const std::size_t content_end =
+            terminated && line_end > line_start && text[line_end - 1] == '\r' ? line_end - 1 : line_end;
         if (at + needle_.size() <= content_end) {
-            line += static_cast<std::uint64_t>(std::count(haystack.begin() + static_cast<long>(counted),
-                                                          haystack.begin() + static_cast<long>(line_start), '\n'));
+            line += static_cast<std::uint64_t>(std::count(text.begin() + static_cast<long>(counted),
+                                                          text.begin() + static_cast<long>(line_start), '\n'));
             counted = line_start;
             hits.push_back({line, preview_of(text.substr(line_start, content_end - line_start))});
             if (hits.size() == cap) break;
         }
-        from = line_end + 1;
+        at = terminated ? find(text, line_end + 1) : std::string_view::npos;
     }
     // Matching first and validating only files with hits gives the same result for less work.
     if (!hits.empty() && !is_valid_utf8(text)) hits.clear();
     return hits;
+}
+
+std::size_t FileSearcher::find(std::string_view text, std::size_t from) {
+    const std::size_t size = needle_.size();
+    if (!fold_case_) {
+        if (from >= text.size()) return std::string_view::npos;
+        const void* found = memmem(text.data() + from, text.size() - from, needle_.data(), size);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+    }
+    // Lower-cased a block at a time, so the copy is still in the cache when it is searched.
+    for (; from + size <= text.size(); from += fold_block_size) {
+        const std::size_t end = std::min(text.size(), from + fold_block_size + size - 1);
+        if (lowered_.size() < end - from) lowered_.resize(end - from);
+        ascii_lowercase_into(text.substr(from, end - from), lowered_.data());
+        if (const void* found = memmem(lowered_.data(), end - from, needle_.data(), size))
+            return from + static_cast<std::size_t>(static_cast<const char*>(found) - lowered_.data());
+    }
+    return std::string_view::npos;
 }
 
 bool FileSearcher::read_file(const std::string& path, EntryType type, std::string_view& out) {

@@ -38,12 +38,14 @@ public:
 
 private:
     bool read_file(const std::string& path, EntryType type, std::string_view& out);
+    // The next place at or after `from` where the query occurs, or npos.
+    std::size_t find(std::string_view text, std::size_t from);
 
     std::string needle_;
     bool fold_case_;
     std::unique_ptr<char[]> buffer_;
     std::size_t buffer_size_ = 0;
-    std::string lowered_;
+    std::string lowered_;  // one block of the text, lower-cased
 };
 
 }  // namespace kelto

@@ -296,10 +296,7 @@ const unsigned char* FuzzyMatcher::ascii_text(const FuzzyAtom& atom) {
     if (atom.case_sensitive_) return reinterpret_cast<const unsigned char*>(text_.data());
     if (!lower_ready_) {
         if (lower_.size() < size_) lower_.resize(size_);
-        for (std::size_t i = 0; i < size_; ++i) {  // branch-free, so the compiler vectorises it
-            const auto c = static_cast<unsigned char>(text_[i]);
-            lower_[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
-        }
+        ascii_lowercase_into(text_, lower_.data());
         lower_ready_ = true;
     }
     return reinterpret_cast<const unsigned char*>(lower_.data());

@@ -74,4 +74,14 @@ std::size_t utf8_prefix_bytes(std::string_view text, std::size_t count) {
     return pos;
 }
 
+void ascii_lowercase_into(std::string_view text, char* out) {
+    // Plain pointers and no branch, so the compiler vectorises the loop.
+    const auto* __restrict from = reinterpret_cast<const unsigned char*>(text.data());
+    auto* __restrict to = reinterpret_cast<unsigned char*>(out);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = from[i];
+        to[i] = static_cast<unsigned char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    }
+}
+
 }  // namespace kelto

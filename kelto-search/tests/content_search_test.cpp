@@ -56,6 +56,10 @@ TEST(FileSearcher, LinesPreviewsAndSkippedTexts) {
         {nul_early, "foo", true, {}},
         {nul_late, "foo", true, {{2, "foo"}}},
         {"foo\nbar \xff\n", "foo", true, {}},                    // invalid UTF-8 anywhere skips the file
+        // Case-insensitive matches across and at the edges of the blocks searched at a time.
+        {std::string(16381, ' ') + "NeedLE\n", "needle", false, {{1, "NeedLE"}}},
+        {std::string(16384, ' ') + "NeedLE", "needle", false, {{1, "NeedLE"}}},
+        {"x\n" + std::string(40000, ' ') + "NEEDLE", "needle", false, {{2, "NEEDLE"}}},
     };
     for (const Case& c : cases) {
         FileSearcher searcher(c.query, c.case_sensitive);
