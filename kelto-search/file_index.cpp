@@ -55,20 +55,23 @@ bool workspace_folder_exists(const std::filesystem::path& folder) {
 
 std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,
                                                 std::size_t limit) {
-    // The walk gathers plain strings; building the path objects, the costly part, is shared out.
+    // The walk only gathers the paths, back to back in one buffer; building the path objects, the
+    // costly part, is shared out afterwards.
     struct Found {
         std::size_t folder;
-        std::string path;
-        std::size_t relative_offset;
+        std::size_t begin, relative, end;  // the path and its part below the folder, in `paths`
     };
+    std::string paths;
     std::vector<Found> found;
     for (std::size_t folder = 0; folder < folders.size() && found.size() < limit; ++folder) {
         if (!workspace_folder_exists(folders[folder].path)) continue;
         DirectoryWalker walker = workspace_walker(folders[folder].path, show_ignored);
         while (const WalkEntry* entry = walker.next()) {
             if (found.size() >= limit) break;
-            if (is_regular_file(*entry))
-                found.push_back({folder, std::string(entry->path), walker.relative_offset()});
+            if (!is_regular_file(*entry)) continue;
+            const std::size_t begin = paths.size();
+            paths.append(entry->path);
+            found.push_back({folder, begin, begin + walker.relative_offset(), paths.size()});
         }
     }
     std::vector<WorkspaceFile> files(found.size());
@@ -76,9 +79,10 @@ std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder>
     for_each_chunk(found.size(), chunk_size, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const Found& file = found[i];
-            const std::string_view relative = std::string_view(file.path).substr(file.relative_offset);
+            const std::string_view path = std::string_view(paths).substr(file.begin, file.end - file.begin);
+            const std::string_view relative = std::string_view(paths).substr(file.relative, file.end - file.relative);
             const std::string& root_name = folders[file.folder].name;
-            files[i] = {root_name, std::filesystem::path(file.path), std::filesystem::path(std::string(relative)),
+            files[i] = {root_name, std::filesystem::path(path), std::filesystem::path(relative),
                         display_of(root_name, relative, several_folders)};
         }
     });
