@@ -1,7 +1,7 @@
 #include "kelto-search/file_index.hpp"
 
 #include "kelto-platform/utf8.hpp"
-#include "kelto-search/parallel_parts.hpp"
+#include "kelto-search/parallel_chunks.hpp"
 #include "kelto-search/pruned_dir_names.hpp"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "kelto-search/fuzzy_rank.hpp"
 
 #include "kelto-search/fuzzy_matcher.hpp"
-#include "kelto-search/parallel_parts.hpp"
+#include "kelto-search/parallel_chunks.hpp"
 #include "kelto-search/text.hpp"
 
 #include <algorithm>
