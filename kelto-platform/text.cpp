@@ -1,39 +1,10 @@
 #include "kelto-platform/text.hpp"
 
+#include "kelto-platform/utf8.hpp"
+
 #include <limits>
 
 namespace kelto::text {
-namespace {
-
-struct Decoded {
-    char32_t cp;
-    std::size_t length;
-};
-
-// The code point at `pos`; a byte that does not start a valid sequence stands for itself.
-Decoded decode_at(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length <= 1 || pos + length > text.size()) return {lead, 1};
-    char32_t cp = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) return {lead, 1};
-        cp = (cp << 6) | (byte(pos + i) & 0x3F);
-    }
-    return {cp, length};
-}
-
-// The length of the white-space character that ends just before `end`, or 0.
-std::size_t whitespace_before(std::string_view text, std::size_t end) {
-    for (std::size_t len = 1; len <= 4 && len <= end; ++len) {
-        const Decoded d = decode_at(text, end - len);
-        if (d.length == len) return is_whitespace(d.cp) ? len : 0;
-    }
-    return 0;
-}
-
-}  // namespace
 
 bool is_whitespace(char32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
@@ -44,15 +15,19 @@ bool is_whitespace(char32_t cp) {
 std::string_view trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const Decoded d = decode_at(text, begin);
-        if (!is_whitespace(d.cp)) break;
-        begin += d.length;
+        char32_t cp;
+        const std::size_t length = decode_utf8(text, begin, cp);
+        if (!is_whitespace(cp)) break;
+        begin += length;
     }
     std::size_t end = text.size();
     while (end > begin) {
-        const std::size_t len = whitespace_before(text, end);
-        if (len == 0) break;
-        end -= len;
+        std::size_t start = end - 1;
+        while (start > begin && is_utf8_continuation(text[start])) --start;
+        char32_t cp;
+        const std::size_t length = decode_utf8(text, start, cp);
+        if (start + length != end || !is_whitespace(cp)) break;
+        end = start;
     }
     return text.substr(begin, end - begin);
 }
@@ -62,14 +37,15 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
     std::size_t pos = 0;
     std::size_t word_start = std::string_view::npos;
     while (pos < text.size()) {
-        const Decoded d = decode_at(text, pos);
-        if (is_whitespace(d.cp)) {
+        char32_t cp;
+        const std::size_t length = decode_utf8(text, pos, cp);
+        if (is_whitespace(cp)) {
             if (word_start != std::string_view::npos) words.push_back(text.substr(word_start, pos - word_start));
             word_start = std::string_view::npos;
         } else if (word_start == std::string_view::npos) {
             word_start = pos;
         }
-        pos += d.length;
+        pos += length;
     }
     if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
     return words;

@@ -94,4 +94,53 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::size_t decode_utf8(std::string_view text, std::size_t pos, char32_t& out) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t b0 = byte(pos);
+    out = 0xFFFD;
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    std::size_t need;
+    char32_t value;
+    char32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1, value = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2, value = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3, value = b0 & 0x07, min = 0x10000;
+    } else {
+        return 1;
+    }
+    if (pos + need >= text.size()) return 1;
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (!is_utf8_continuation(text[pos + k])) return 1;
+        value = (value << 6) | (byte(pos + k) & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
+    out = value;
+    return need + 1;
+}
+
+std::size_t utf8_prefix_bytes(std::string_view text, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < text.size(); ++n) {
+        ++pos;
+        while (pos < text.size() && is_utf8_continuation(text[pos])) ++pos;
+    }
+    return pos;
+}
+
+void ascii_lowercase_into(std::string_view text, char* out) {
+    // Plain pointers and no branch, so the compiler vectorises the loop.
+    const auto* __restrict from = reinterpret_cast<const unsigned char*>(text.data());
+    auto* __restrict to = reinterpret_cast<unsigned char*>(out);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = from[i];
+        to[i] = static_cast<unsigned char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    }
+}
+
 }  // namespace kelto

@@ -1,0 +1,28 @@
+#pragma once
+// Ranking the file index against a quick-open query.
+
+#include "kelto-search/file_index.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kelto {
+
+struct RankedFile {
+    std::string root_name;
+    std::filesystem::path path;
+    std::filesystem::path relative_path;
+    std::string display;
+    std::uint32_t score = 0;  // the sum of the atoms' scores; 0 for an empty query
+};
+
+// The files whose `display` matches every atom of the query, best first: higher score, then the
+// shorter display (in bytes), then index order; at most `limit`. A query that is empty once
+// trimmed gives the first `limit` files in index order with score 0. Never fails.
+std::vector<RankedFile> fuzzy_rank_files(std::span<const WorkspaceFile> files, std::string_view query,
+                                         std::size_t limit);
+
+}  // namespace kelto

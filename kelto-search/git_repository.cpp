@@ -1,0 +1,45 @@
+#include "kelto-search/git_repository.hpp"
+
+#include "kelto-platform/files.hpp"
+#include "kelto-platform/text.hpp"
+#include "kelto-platform/utf8.hpp"
+
+#include <string_view>
+
+namespace kelto {
+namespace {
+
+std::optional<std::string> first_line_after(const std::string& text, std::string_view key) {
+    std::string_view rest = text;
+    if (!rest.starts_with(key)) return std::nullopt;
+    rest.remove_prefix(key.size());
+    rest = rest.substr(0, rest.find('\n'));
+    rest = text::trim(rest);
+    if (rest.empty()) return std::nullopt;
+    return std::string(rest);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> resolve_git_dir(const std::filesystem::path& dot_git) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(dot_git, ec);
+    if (ec) return std::nullopt;
+    if (std::filesystem::is_directory(status)) return dot_git;
+    if (!std::filesystem::is_regular_file(status)) return std::nullopt;
+    const auto text = read_file(dot_git);
+    if (!text) return std::nullopt;
+    const auto target = first_line_after(*text, "gitdir:");
+    if (!target) return std::nullopt;
+    return dot_git.parent_path() / *target;  // an absolute target replaces the folder
+}
+
+std::filesystem::path info_exclude_path(const std::filesystem::path& git_dir) {
+    if (const auto common = read_file(git_dir / "commondir")) {
+        const std::string_view relative = text::trim(*common);
+        if (!relative.empty()) return git_dir / std::string(relative) / "info" / "exclude";
+    }
+    return git_dir / "info" / "exclude";
+}
+
+}  // namespace kelto

@@ -1,0 +1,148 @@
+#include "kelto-search/content_search.hpp"
+
+#include "kelto-search/file_index.hpp"
+#include "kelto-search/file_searcher.hpp"
+#include "search_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelto {
+namespace {
+
+using testing::TempDir;
+using Lines = std::vector<std::pair<std::uint64_t, std::string>>;
+
+Lines lines_of(const std::vector<LineHit>& hits) {
+    Lines out;
+    for (const auto& hit : hits) out.emplace_back(hit.line, hit.preview);
+    return out;
+}
+
+std::string repeat(const std::string& unit, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += unit;
+    return out;
+}
+
+TEST(FileSearcher, LinesPreviewsAndSkippedTexts) {
+    const std::string e160 = repeat("\u00e9", 160);
+    const std::string nul_late = std::string(2048, 'x') + '\0' + "\nfoo";
+    const std::string nul_early = std::string(2047, 'x') + '\0' + "\nfoo";
+    struct Case {
+        std::string text;
+        const char* query;
+        bool case_sensitive;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\nfoo bar\r\n", "foo", true, {{3, "foo bar"}}},
+        {"HELLO world\n", "Hello", false, {{1, "HELLO world"}}},
+        {"HELLO world\n", "Hello", true, {}},
+        {"\u00e4rger\n", "\u00c4RGER", false, {}},               // only ASCII letters fold
+        {"foo and foo\n", "foo", true, {{1, "foo and foo"}}},    // one hit per line
+        {"\t  indented \u3000\n", "ind", true, {{1, "indented"}}},
+        {e160 + "\n", "\u00e9", true, {{1, e160}}},
+        {e160 + "\u00e9\n", "\u00e9", true, {{1, e160 + "\u2026"}}},
+        {"x\nlast\r", "last", true, {{2, "last"}}},              // no "\n": the "\r" stays, trimmed
+        {"x\r\n", "x\r", true, {}},                              // the "\r" of "\r\n" is not in the line
+        {"x\ry\r\n", "x\ry", true, {{1, "x\ry"}}},
+        {"a\nb", "a\nb", true, {}},
+        {"", "x", true, {}},
+        {"\n\nfoo", "foo", true, {{3, "foo"}}},
+        {nul_early, "foo", true, {}},
+        {nul_late, "foo", true, {{2, "foo"}}},
+        {"foo\nbar \xff\n", "foo", true, {}},                    // invalid UTF-8 anywhere skips the file
+        // Case-insensitive matches across and at the edges of the blocks searched at a time.
+        {std::string(16381, ' ') + "NeedLE\n", "needle", false, {{1, "NeedLE"}}},
+        {std::string(16384, ' ') + "NeedLE", "needle", false, {{1, "NeedLE"}}},
+        {"x\n" + std::string(40000, ' ') + "NEEDLE", "needle", false, {{2, "NEEDLE"}}},
+    };
+    for (const Case& c : cases) {
+        FileSearcher searcher(c.query, c.case_sensitive);
+        EXPECT_EQ(lines_of(searcher.search_text(c.text, 250)), c.expected) << c.query << " in " << c.text.substr(0, 40);
+    }
+    FileSearcher searcher("hit", true);
+    EXPECT_EQ(searcher.search_text("hit\nhit\nhit\nhit\n", 3).size(), 3u);
+}
+
+TEST(FileSearcher, FileSizeLimitAndLinks) {
+    TempDir tmp;
+    const auto exact = tmp.write("exact", "needle\n" + std::string(max_searched_file_size - 7, 'a'));
+    const auto over = tmp.write("over", "needle\n" + std::string(max_searched_file_size - 6, 'a'));
+    std::filesystem::create_symlink(exact, tmp / "link");
+    FileSearcher searcher("needle", true);
+    EXPECT_EQ(searcher.search_file(exact.string(), EntryType::File, 250).size(), 1u);
+    EXPECT_TRUE(searcher.search_file(over.string(), EntryType::File, 250).empty());
+    EXPECT_EQ(searcher.search_file((tmp / "link").string(), EntryType::Symlink, 250).size(), 1u);
+    EXPECT_TRUE(searcher.search_file(tmp.path().string(), EntryType::Symlink, 250).empty());
+    EXPECT_TRUE(searcher.search_file((tmp / "missing").string(), EntryType::File, 250).empty());
+}
+
+class ContentSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::git(tmp.mkdir("app"), "init -q");
+        tmp.write("app/.gitignore", "*.log\n");
+        tmp.write("app/src/main.rs", "fn main() {\n    let needle = 1;\n}\n");
+        tmp.write("app/debug.log", "needle\n");
+        tmp.write("app/node_modules/x.js", "needle\n");
+        tmp.write("app/binary.bin", std::string("needle\0", 7));
+        tmp.write("app/latin1.txt", "needle \xe9\n");
+        tmp.write("lib/notes.md", "NEEDLE one\nnothing\nneedle two\n");
+        std::filesystem::create_symlink(tmp / "lib/notes.md", tmp / "app/notes_link.md");
+        std::filesystem::create_directory_symlink(tmp / "lib", tmp / "app/lib_link");
+    }
+
+    std::vector<std::string> found(const std::vector<SearchHit>& hits) {
+        std::vector<std::string> out;
+        for (const auto& hit : hits) out.push_back(hit.root_name + ":" + hit.relative_path.string() + ":" + std::to_string(hit.line));
+        return out;
+    }
+
+    TempDir tmp;
+};
+
+TEST_F(ContentSearch, RulesOfTheWalkAndTheFiles) {
+    const std::vector<WorkspaceFolder> folders = {{"app", tmp / "app"}, {"gone", tmp / "gone"}, {"lib", tmp / "lib"}};
+    const auto hits = search_in_workspace(folders, "  needle \t", false, false, 250);
+    auto texts = found(hits);
+    std::sort(texts.begin(), texts.begin() + 3);  // the app folder's files come in listing order
+    EXPECT_EQ(texts, (std::vector<std::string>{"app:notes_link.md:1", "app:notes_link.md:3", "app:src/main.rs:2",
+                                               "lib:notes.md:1", "lib:notes.md:3"}));
+    const auto main = std::find_if(hits.begin(), hits.end(), [](const auto& h) { return h.line == 2; });
+    EXPECT_EQ(main->path, tmp / "app/src/main.rs");
+    EXPECT_EQ(main->preview, "let needle = 1;");
+
+    const auto shown = found(search_in_workspace(folders, "needle", true, true, 250));
+    for (const char* expected : {"app:debug.log:1", "app:node_modules/x.js:1"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), expected), shown.end()) << expected;
+    for (const char* unexpected : {"app:binary.bin:1", "app:latin1.txt:1", "app:lib_link/notes.md:1", "lib:notes.md:1"})
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), unexpected), shown.end()) << unexpected;
+
+    EXPECT_TRUE(search_in_workspace(folders, " \t\u3000 ", false, false, 250).empty());
+    EXPECT_TRUE(search_in_workspace({}, "needle", false, false, 250).empty());
+}
+
+TEST_F(ContentSearch, HitsFollowWalkOrderAndStopAtTheCap) {
+    for (int i = 0; i < 400; ++i) tmp.write("many/d" + std::to_string(i % 7) + "/f" + std::to_string(i), "hit a\nmiss\nhit b\n");
+    const std::vector<WorkspaceFolder> folders = {{"many", tmp / "many"}, {"lib", tmp / "lib"}};
+
+    // What one sequential walk finds: every file in walk order, two lines each.
+    std::vector<std::string> expected;
+    for (const auto& file : list_workspace_files(folders, false, 100000))
+        if (file.root_name == "many")
+            for (int line : {1, 3}) expected.push_back("many:" + file.relative_path.string() + ":" + std::to_string(line));
+
+    EXPECT_EQ(found(search_in_workspace(folders, "hit", true, false, 100000)), expected);
+    for (std::size_t cap : {1u, 5u, 250u}) {
+        const auto hits = found(search_in_workspace(folders, "hit", true, false, cap));
+        EXPECT_EQ(hits, std::vector<std::string>(expected.begin(), expected.begin() + static_cast<long>(cap))) << cap;
+    }
+}
+
+}  // namespace
+}  // namespace kelto

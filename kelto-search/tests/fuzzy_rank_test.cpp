@@ -1,0 +1,85 @@
+#include "kelto-search/fuzzy_rank.hpp"
+
+#include "kelto-search/fuzzy_matcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kelto {
+namespace {
+
+std::vector<WorkspaceFile> index_of(const std::vector<std::string>& displays) {
+    std::vector<WorkspaceFile> files;
+    for (const auto& display : displays) files.push_back({"root", "/w/" + display, display, display});
+    return files;
+}
+
+std::vector<std::string> displays(const std::vector<RankedFile>& ranked) {
+    std::vector<std::string> out;
+    for (const auto& file : ranked) out.push_back(file.display);
+    return out;
+}
+
+TEST(FuzzyRankFiles, BlankQueryKeepsIndexOrder) {
+    const auto files = index_of({"c.rs", "a.rs", "b.rs"});
+    for (const char* query : {"", "   ", "\t \u00a0"}) {
+        const auto ranked = fuzzy_rank_files(files, query, 2);
+        EXPECT_EQ(displays(ranked), (std::vector<std::string>{"c.rs", "a.rs"})) << query;
+        for (const auto& file : ranked) EXPECT_EQ(file.score, 0u);
+    }
+    EXPECT_TRUE(fuzzy_rank_files({}, "", 30).empty());
+    EXPECT_TRUE(fuzzy_rank_files({}, "x", 30).empty());
+}
+
+TEST(FuzzyRankFiles, EveryAtomMustMatchAndScoresAdd) {
+    const auto files = index_of({"lib/src/main.rs", "app/src/main.rs", "app/readme.md"});
+    const auto ranked = fuzzy_rank_files(files, "  app main ", 30);
+    ASSERT_EQ(displays(ranked), std::vector<std::string>{"app/src/main.rs"});
+    FuzzyMatcher matcher;
+    EXPECT_EQ(ranked[0].score, *matcher.score(FuzzyAtom("app"), "app/src/main.rs") +
+                                   *matcher.score(FuzzyAtom("main"), "app/src/main.rs"));
+    EXPECT_EQ(ranked[0].path, std::filesystem::path("/w/app/src/main.rs"));
+    EXPECT_EQ(ranked[0].root_name, "root");
+    EXPECT_TRUE(fuzzy_rank_files(files, "my\\ file", 30).empty());
+}
+
+TEST(FuzzyRankFiles, TiesGoToTheShorterDisplayThenIndexOrder) {
+    const auto files = index_of({"x/main.rs.bak", "b/main.rs", "a/main.rs", "src/domain.rs"});
+    const auto ranked = fuzzy_rank_files(files, "main", 30);
+    EXPECT_EQ(displays(ranked), (std::vector<std::string>{"b/main.rs", "a/main.rs", "x/main.rs.bak", "src/domain.rs"}));
+    EXPECT_EQ(displays(fuzzy_rank_files(files, "main", 1)), std::vector<std::string>{"b/main.rs"});
+    EXPECT_TRUE(fuzzy_rank_files(files, "zzz", 1).empty());
+}
+
+TEST(FuzzyRankFiles, LargeIndexRanksAsOneSequentialPass) {
+    std::vector<std::string> names;
+    const char* parts[] = {"src", "lib", "Core", "test_data", "ab", "main", "c", "Util", "x"};
+    for (std::size_t i = 0; i < 30000; ++i)
+        names.push_back(std::string(parts[i % 9]) + "/" + parts[(i / 9) % 9] + "_" + std::to_string(i % 97) + "/" +
+                        parts[(i / 81) % 9] + ".c");
+    const auto files = index_of(names);
+
+    FuzzyMatcher matcher;
+    const std::vector<FuzzyAtom> atoms = {FuzzyAtom("ab"), FuzzyAtom("c")};
+    std::vector<std::pair<std::uint32_t, std::size_t>> expected;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (const auto score = matcher.score_all(atoms, files[i].display)) expected.push_back({*score, i});
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        return files[a.second].display.size() < files[b.second].display.size();
+    });
+    expected.resize(std::min<std::size_t>(expected.size(), 500));
+
+    const auto ranked = fuzzy_rank_files(files, "ab c", 500);
+    ASSERT_EQ(ranked.size(), expected.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        EXPECT_EQ(ranked[i].display, files[expected[i].second].display) << i;
+        EXPECT_EQ(ranked[i].score, expected[i].first) << i;
+    }
+}
+
+}  // namespace
+}  // namespace kelto

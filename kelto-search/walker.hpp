@@ -1,0 +1,85 @@
+#pragma once
+// Depth-first walk of one folder that honours ignore files.
+//
+// Hidden entries are included and links are never followed. A folder's entries come in the order
+// the operating system lists them, and a sub-folder's contents come right after the sub-folder
+// itself. Ignore rules: ".ignore" files of the walked folders and of the folders above the root
+// always; ".gitignore" files and the repository's "info/exclude" only inside a git repository
+// (a folder holding a ".git" folder, or a ".git" file that says "gitdir:"), from the repository's
+// root down. A ".ignore" rule takes precedence over every ".gitignore" rule, and ".gitignore"
+// rules over "info/exclude"; among files of one kind the deepest folder's file decides, and within
+// a file the last matching line. The global git excludes file is never read.
+
+#include "kelto-search/directory_listing.hpp"
+#include "kelto-search/ignore_rules.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelto {
+
+struct WalkEntry {
+    std::string_view path;  // the root's path joined with the names below it
+    std::string_view name;
+    EntryType type;
+};
+
+struct WalkOptions {
+    bool ignore_files = true;  // ".ignore" files
+    bool git_ignore = true;    // ".gitignore" files and "info/exclude"
+    // Returns false to drop an entry: it is not yielded and, when a folder, not entered. Never
+    // asked about the root.
+    std::function<bool(const WalkEntry&)> entry_filter;
+};
+
+class DirectoryWalker {
+public:
+    DirectoryWalker(std::filesystem::path root, WalkOptions options);
+
+    // The next entry, valid until the following call; nullptr at the end. A folder that cannot be
+    // listed yields nothing below it.
+    const WalkEntry* next();
+
+    // Where the part of an entry's path below the root starts.
+    std::size_t relative_offset() const { return root_size_; }
+
+private:
+    struct IgnoreLevel {
+        std::string prefix;      // for folders above the root: the root's path below them, with "/"
+        std::size_t rel_offset;  // for folders in the walk: where the path below them starts
+        IgnoreRules ignore, gitignore, exclude;
+    };
+    struct Frame {
+        DirectoryListing listing;
+        std::size_t next = 0;
+        std::size_t base_size = 0;  // the folder's path with its trailing separator
+        std::size_t levels_size = 0;
+        std::size_t git_level = 0;
+    };
+
+    void add_levels_above_root();
+    void enter_folder();
+    bool is_ignored(const WalkEntry& entry);
+    std::string_view text_for(const IgnoreLevel& level);
+
+    WalkOptions options_;
+    std::filesystem::path root_;
+    std::string path_;
+    std::size_t root_size_ = 0;
+    std::vector<Frame> frames_;  // kept when a walk leaves a folder, to reuse their buffers
+    std::size_t depth_ = 0;
+    std::vector<IgnoreLevel> levels_;
+    std::size_t git_level_ = no_repository;  // the level of the current repository's root
+    bool started_ = false;
+    bool descend_pending_ = false;
+    std::string scratch_;
+    WalkEntry entry_{};
+
+    static constexpr std::size_t no_repository = static_cast<std::size_t>(-1);
+};
+
+}  // namespace kelto
