@@ -14,6 +14,8 @@ void install_kit(QApplication& app);
 
 // The colours in force (the table's defaults before install_kit).
 const Theme& theme();
+// One colour of the theme in force.
+inline QColor theme_color(ThemeColor id) { return theme().color(id); }
 // Replaces the colours in force and repaints every widget.
 void set_theme(const Theme& replacement);
 

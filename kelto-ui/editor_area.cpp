@@ -17,13 +17,11 @@ namespace {
 
 constexpr int kBadgeRadius = 4;
 
-QColor color(ThemeColor id) { return theme().color(id); }
-
-QString label_color(ThemeColor id) { return QStringLiteral("color: %1;").arg(color(id).name()); }
+QString label_color(ThemeColor id) { return QStringLiteral("color: %1;").arg(theme_color(id).name()); }
 
 // A small rounded box of accent text on the badge background ("Working Tree", a commit hash).
 QLabel* badge(const QFont& font, QWidget* parent, QHBoxLayout* into) {
-    auto* box = new Surface({.background = color(ThemeColor::BadgeBackground), .radius = kBadgeRadius}, parent);
+    auto* box = new Surface({.background = theme_color(ThemeColor::BadgeBackground), .radius = kBadgeRadius}, parent);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(rem(0.375), rem(0.125), rem(0.375), rem(0.125));
@@ -36,8 +34,8 @@ QLabel* badge(const QFont& font, QWidget* parent, QHBoxLayout* into) {
 }
 
 Surface* header_surface(QWidget* parent) {
-    auto* header = new Surface({.background = color(ThemeColor::CardBackground),
-                                .border = color(ThemeColor::Divider),
+    auto* header = new Surface({.background = theme_color(ThemeColor::CardBackground),
+                                .border = theme_color(ThemeColor::Divider),
                                 .border_edges = Qt::BottomEdge},
                                parent);
     auto* row = new QHBoxLayout(header);
@@ -64,7 +62,7 @@ EditorArea::EditorArea(Listeners listeners, QWidget* parent) : QWidget(parent), 
     setObjectName("kelto-editor-area");
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, color(ThemeColor::WindowBackground));
+    palette.setColor(QPalette::Window, theme_color(ThemeColor::WindowBackground));
     setPalette(palette);
 
     auto* column = new QVBoxLayout(this);
@@ -117,7 +115,7 @@ Surface* EditorArea::build_commit_header() {
     left->setSpacing(rem(0.5));
     hash_badge_ = badge(code_font(kTextXs), header, left);
     hash_badge_->setObjectName("commit-diff-hash");
-    subject_ = new ElidedLabel({}, color(ThemeColor::TextPrimary), ui_font(kTextXs, 600), header);
+    subject_ = new ElidedLabel({}, theme_color(ThemeColor::TextPrimary), ui_font(kTextXs, 600), header);
     subject_->setObjectName("commit-diff-subject");
     // The subject keeps its natural width and gives way first, cut with "…"; the author follows
     // it directly, and the room the right group leaves stays empty after them.

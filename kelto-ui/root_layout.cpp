@@ -29,10 +29,8 @@ constexpr PanelSpec kMainColumn{.minimum = 320};
 constexpr PanelSpec kEditorColumn{.minimum = 160};
 constexpr PanelSpec kTerminalPanel{.initial = 260, .minimum = 120, .maximum = 650};
 
-QColor color(ThemeColor id) { return theme().color(id); }
-
 Surface* surface(const char* name, QColor background, Qt::Edges borders, QWidget* parent) {
-    auto* box = new Surface({.background = background, .border = color(ThemeColor::Divider), .border_edges = borders},
+    auto* box = new Surface({.background = background, .border = theme_color(ThemeColor::Divider), .border_edges = borders},
                             parent);
     box->setObjectName(name);
     return box;
@@ -51,13 +49,13 @@ Button* rail_button(const char* id, const char* icon, const char* tooltip, QWidg
     button->set_style(ButtonStyle::Ghost);
     button->set_size(ButtonSize::Small);
     button->set_icon(icon);
-    button->set_icon_color(color(ThemeColor::TextMuted));
+    button->set_icon_color(theme_color(ThemeColor::TextMuted));
     button->set_tooltip(tooltip);
     return button;
 }
 
 QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
-    auto* rail = surface("kelto-rail", color(ThemeColor::BarBackground), Qt::RightEdge, &view);
+    auto* rail = surface("kelto-rail", theme_color(ThemeColor::BarBackground), Qt::RightEdge, &view);
     rail->setFixedWidth(kRailWidth);
     auto* column = new QVBoxLayout(rail);
     column->setContentsMargins(0, rem(0.5), 1, rem(0.5));
@@ -101,7 +99,7 @@ QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
 }
 
 QWidget* build_side_panel(KeltoAppView& view, RootLayout& layout) {
-    auto* panel = surface("kelto-side-panel", color(ThemeColor::SidePanelBackground), Qt::RightEdge, &view);
+    auto* panel = surface("kelto-side-panel", theme_color(ThemeColor::SidePanelBackground), Qt::RightEdge, &view);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
@@ -113,7 +111,7 @@ QWidget* build_side_panel(KeltoAppView& view, RootLayout& layout) {
     layout.side_title = new QLabel(header);
     layout.side_title->setObjectName("kelto-side-title");
     layout.side_title->setFont(ui_font(kTextXs, 600));
-    layout.side_title->setStyleSheet(QStringLiteral("color: %1;").arg(color(ThemeColor::TextMuted).name()));
+    layout.side_title->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(ThemeColor::TextMuted).name()));
     header_row->addWidget(layout.side_title);
     header_row->addStretch(1);
     column->addWidget(header);
@@ -178,14 +176,14 @@ StatusItem status_item(const char* id, const char* icon, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(rem(0.375));
-    layout->addWidget(new IconView(icon, kStatusIconSize, color(ThemeColor::TextSecondary), row));
-    auto* text = new ElidedLabel({}, color(ThemeColor::TextSecondary), ui_font(kTextXs), row);
+    layout->addWidget(new IconView(icon, kStatusIconSize, theme_color(ThemeColor::TextSecondary), row));
+    auto* text = new ElidedLabel({}, theme_color(ThemeColor::TextSecondary), ui_font(kTextXs), row);
     layout->addWidget(text);
     return {row, text};
 }
 
 QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
-    auto* bar = surface("kelto-status-bar", color(ThemeColor::BarBackground), Qt::TopEdge, &view);
+    auto* bar = surface("kelto-status-bar", theme_color(ThemeColor::BarBackground), Qt::TopEdge, &view);
     bar->setFixedHeight(kStatusBarHeight);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(rem(0.75), 1, rem(0.75), 0);
@@ -205,7 +203,7 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
                          });
     }
     for (const auto& item : {layout.workspace, layout.git, layout.terminal}) left->addWidget(item.row);
-    layout.message = new ElidedLabel({}, color(ThemeColor::Success), ui_font(kTextXs), bar);
+    layout.message = new ElidedLabel({}, theme_color(ThemeColor::Success), ui_font(kTextXs), bar);
     layout.message->setObjectName("status-message");
     left->addWidget(layout.message, 1);
     // Keeps the items packed at the left while no message is shown.
@@ -219,7 +217,7 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
         auto* text = new QLabel(bar);
         text->setObjectName(right_ids[i]);
         text->setFont(ui_font(kTextXs));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(color(ThemeColor::TextSecondary).name()));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(ThemeColor::TextSecondary).name()));
         right->addWidget(text);
         layout.right_texts[i] = text;
     }
@@ -232,8 +230,8 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
 std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     auto layout = std::make_unique<RootLayout>();
     QPalette palette = view.palette();
-    palette.setColor(QPalette::Window, color(ThemeColor::WindowBackground));
-    palette.setColor(QPalette::WindowText, color(ThemeColor::TextPrimary));
+    palette.setColor(QPalette::Window, theme_color(ThemeColor::WindowBackground));
+    palette.setColor(QPalette::WindowText, theme_color(ThemeColor::TextPrimary));
     view.setPalette(palette);
     view.setAutoFillBackground(true);
 

@@ -18,8 +18,6 @@ constexpr int kDotSize = 7;
 constexpr int kCloseIconSize = 11;
 constexpr int kActiveTopBorder = 2;
 
-QColor color(ThemeColor id) { return theme().color(id); }
-
 // The amber disc of an editor tab with unsaved changes.
 class UnsavedDot : public QWidget {
 public:
@@ -33,18 +31,18 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color(ThemeColor::Amber));
+        painter.setBrush(theme_color(ThemeColor::Amber));
         painter.drawEllipse(rect());
     }
 };
 
 const char* kind_icon(TabKind kind) { return kind == TabKind::Editor ? "icons/file-code.svg" : "icons/file-diff.svg"; }
-QColor kind_color(TabKind kind) { return color(kind == TabKind::FileDiff ? ThemeColor::Amber : ThemeColor::Accent); }
+QColor kind_color(TabKind kind) { return theme_color(kind == TabKind::FileDiff ? ThemeColor::Amber : ThemeColor::Accent); }
 
 }  // namespace
 
 TabEntry::TabEntry(int index, QWidget* parent)
-    : ClickableRow("editor-tab", index, {.background = color(ThemeColor::BarBackground)}, parent),
+    : ClickableRow("editor-tab", index, {.background = theme_color(ThemeColor::BarBackground)}, parent),
       icon_(new IconView(kind_icon(TabKind::Editor), kKindIconSize, kind_color(TabKind::Editor), this)),
       title_(new QLabel(this)),
       dot_(new UnsavedDot(this)),
@@ -75,10 +73,10 @@ void TabEntry::show_state(const TabEntryState& state) {
     icon_->set_icon(kind_icon(state.kind));
     icon_->set_color(kind_color(state.kind));
     title_->setText(state.title);
-    const QColor text = color(state.active ? ThemeColor::TextPrimary : ThemeColor::TextSecondary);
+    const QColor text = theme_color(state.active ? ThemeColor::TextPrimary : ThemeColor::TextSecondary);
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
     dot_->setVisible(state.dirty);
-    const QColor background = color(state.active ? ThemeColor::WindowBackground : ThemeColor::BarBackground);
+    const QColor background = theme_color(state.active ? ThemeColor::WindowBackground : ThemeColor::BarBackground);
     set_surface_style({.background = background});
     set_hover_background(background);  // entries have no hover look of their own
     setProperty("active", state.active);
@@ -88,14 +86,14 @@ void TabEntry::show_state(const TabEntryState& state) {
 void TabEntry::paintEvent(QPaintEvent* event) {
     ClickableRow::paintEvent(event);
     QPainter painter(this);
-    const QColor edge = color(state_ && state_->active ? ThemeColor::Accent : ThemeColor::Divider);
+    const QColor edge = theme_color(state_ && state_->active ? ThemeColor::Accent : ThemeColor::Divider);
     painter.fillRect(QRect(0, 0, width(), kActiveTopBorder), edge);
     painter.fillRect(QRect(width() - 1, 0, 1, height()), edge);
 }
 
 TabStrip::TabStrip(Listeners listeners, QWidget* parent)
-    : Surface({.background = color(ThemeColor::BarBackground),
-               .border = color(ThemeColor::Divider),
+    : Surface({.background = theme_color(ThemeColor::BarBackground),
+               .border = theme_color(ThemeColor::Divider),
                .border_edges = Qt::BottomEdge},
               parent),
       listeners_(std::move(listeners)),

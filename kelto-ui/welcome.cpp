@@ -18,8 +18,6 @@ constexpr int kTitlePx = 22;
 constexpr int kShortcutListWidth = 290;
 constexpr int kKeyCapRadius = 4;
 
-QColor color(ThemeColor id) { return theme().color(id); }
-
 // The program's logo, drawn from its vector artwork so it is sharp at any pixel ratio.
 class LogoView : public QWidget {
 public:
@@ -41,7 +39,7 @@ private:
 QLabel* text_label(const QString& text, int px, int weight, ThemeColor text_color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(ui_font(px, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color(text_color).name()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(text_color).name()));
     return label;
 }
 
@@ -51,8 +49,8 @@ QWidget* shortcut_row(const char* label, const char* keys, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(text_label(label, kTextXs, 400, ThemeColor::TextMuted, row));
     layout->addStretch(1);
-    auto* cap = new Surface({.background = color(ThemeColor::BarBackground),
-                             .border = color(ThemeColor::Divider),
+    auto* cap = new Surface({.background = theme_color(ThemeColor::BarBackground),
+                             .border = theme_color(ThemeColor::Divider),
                              .border_edges = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge,
                              .radius = kKeyCapRadius},
                             row);
@@ -80,7 +78,7 @@ WelcomeScreen::WelcomeScreen(Listeners listeners, QWidget* parent) : QWidget(par
     setObjectName("welcome-screen");
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, color(ThemeColor::WindowBackground));
+    palette.setColor(QPalette::Window, theme_color(ThemeColor::WindowBackground));
     setPalette(palette);
 
     auto* column = new QVBoxLayout(this);
