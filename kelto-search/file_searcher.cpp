@@ -1,15 +1,10 @@
 #include "kelto-search/file_searcher.hpp"
 
-#include "kelto-platform/utf8.hpp"
 #include "kelto-platform/text.hpp"
 #include "kelto-platform/utf8.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "kelto-search/file_access.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace kelto {
@@ -32,13 +27,14 @@ constexpr std::size_t fold_block_size = 16 * 1024;
 }  // namespace
 
 FileSearcher::FileSearcher(std::string_view query, bool case_sensitive)
-    : needle_(case_sensitive ? std::string(query) : ascii_lowercase(query)),
+    : finder_(case_sensitive ? std::string(query) : ascii_lowercase(query)),
       fold_case_(!case_sensitive && has_ascii_letter(query)) {}
 
 std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_t cap) {
     std::vector<LineHit> hits;
     // Lines never hold "\n", so a query with one finds nothing.
-    if (needle_.empty() || cap == 0 || needle_.find('\n') != std::string::npos) return hits;
+    const std::string& needle = finder_.needle();
+    if (needle.empty() || cap == 0 || needle.find('\n') != std::string::npos) return hits;
     if (std::memchr(text.data(), 0, std::min(text.size(), binary_sniff_size)) != nullptr) return hits;
     std::uint64_t line = 1;
     std::size_t counted = 0;  // line numbers are counted up to here
@@ -51,7 +47,7 @@ std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_
         // The "\r" of a "\r\n" ending belongs to no line.
         const std::size_t content_end =
             terminated && line_end > line_start && text[line_end - 1] == '\r' ? line_end - 1 : line_end;
-        if (at + needle_.size() <= content_end) {
+        if (at + needle.size() <= content_end) {
             line += static_cast<std::uint64_t>(std::count(text.begin() + static_cast<long>(counted),
                                                           text.begin() + static_cast<long>(line_start), '\n'));
             counted = line_start;
@@ -66,33 +62,31 @@ std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_
 }
 
 std::size_t FileSearcher::find(std::string_view text, std::size_t from) {
-    const std::size_t size = needle_.size();
+    const std::size_t size = finder_.needle().size();
     if (!fold_case_) {
         if (from >= text.size()) return std::string_view::npos;
-        const void* found = memmem(text.data() + from, text.size() - from, needle_.data(), size);
-        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+        const std::size_t found = finder_.find(text.substr(from));
+        return found == std::string_view::npos ? found : from + found;
     }
     // Lower-cased a block at a time, so the copy is still in the cache when it is searched.
     for (; from + size <= text.size(); from += fold_block_size) {
         const std::size_t end = std::min(text.size(), from + fold_block_size + size - 1);
         if (lowered_.size() < end - from) lowered_.resize(end - from);
         ascii_lowercase_into(text.substr(from, end - from), lowered_.data());
-        if (const void* found = memmem(lowered_.data(), end - from, needle_.data(), size))
-            return from + static_cast<std::size_t>(static_cast<const char*>(found) - lowered_.data());
+        const std::size_t found = finder_.find(std::string_view(lowered_.data(), end - from));
+        if (found != std::string_view::npos) return from + found;
     }
     return std::string_view::npos;
 }
 
 bool FileSearcher::read_file(const std::string& path, EntryType type, std::string_view& out) {
     if (type == EntryType::Directory) return false;
-    struct stat info;
     // Only a plain file is opened unasked: opening a device or a pipe may block or have effects.
-    if (type != EntryType::File && (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= max_searched_file_size;
+    if (type != EntryType::File && followed_file_kind(path) != FileKind::Regular) return false;
+    ReadableFile file;
+    if (!file.open(path, max_searched_file_size)) return false;
     std::size_t size = 0;
-    while (ok) {
+    for (;;) {
         if (size == buffer_size_) {
             const std::size_t grown = std::max<std::size_t>(buffer_size_ * 2, max_searched_file_size + 1);
             auto bigger = std::make_unique_for_overwrite<char[]>(grown);
@@ -100,14 +94,13 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
             buffer_ = std::move(bigger);
             buffer_size_ = grown;
         }
-        const ssize_t got = ::read(fd, buffer_.get() + size, buffer_size_ - size);
-        if (got < 0) ok = errno == EINTR;
-        else if (got == 0) break;
-        else size += static_cast<std::size_t>(got);
+        const std::ptrdiff_t got = file.read(buffer_.get() + size, buffer_size_ - size);
+        if (got < 0) return false;
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
     }
-    close(fd);
     out = std::string_view(buffer_.get(), size);
-    return ok;
+    return true;
 }
 
 std::vector<LineHit> FileSearcher::search_file(const std::string& path, EntryType type, std::size_t cap) {
