@@ -21,20 +21,31 @@ std::string preview_of(std::string_view line) {
     return std::string(trimmed.substr(0, cut)) + "\u2026";
 }
 
+// Where `needle` first occurs in `text`, or npos. The C library's memmem beats the standard find
+// where there is one; elsewhere the standard find does, and beats the Boyer-Moore-Horspool searcher
+// on source text.
+std::size_t find_bytes(std::string_view text, std::string_view needle) {
+#ifdef _WIN32
+    return text.find(needle);
+#else
+    const void* found = memmem(text.data(), text.size(), needle.data(), needle.size());
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+#endif
+}
+
 // Matches starting in one block are found in that block's lower-cased copy.
 constexpr std::size_t fold_block_size = 16 * 1024;
 
 }  // namespace
 
 FileSearcher::FileSearcher(std::string_view query, bool case_sensitive)
-    : finder_(case_sensitive ? std::string(query) : ascii_lowercase(query)),
+    : needle_(case_sensitive ? std::string(query) : ascii_lowercase(query)),
       fold_case_(!case_sensitive && has_ascii_letter(query)) {}
 
 std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_t cap) {
     std::vector<LineHit> hits;
     // Lines never hold "\n", so a query with one finds nothing.
-    const std::string& needle = finder_.needle();
-    if (needle.empty() || cap == 0 || needle.find('\n') != std::string::npos) return hits;
+    if (needle_.empty() || cap == 0 || needle_.find('\n') != std::string::npos) return hits;
     if (std::memchr(text.data(), 0, std::min(text.size(), binary_sniff_size)) != nullptr) return hits;
     std::uint64_t line = 1;
     std::size_t counted = 0;  // line numbers are counted up to here
@@ -47,7 +58,7 @@ std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_
         // The "\r" of a "\r\n" ending belongs to no line.
         const std::size_t content_end =
             terminated && line_end > line_start && text[line_end - 1] == '\r' ? line_end - 1 : line_end;
-        if (at + needle.size() <= content_end) {
+        if (at + needle_.size() <= content_end) {
             line += static_cast<std::uint64_t>(std::count(text.begin() + static_cast<long>(counted),
                                                           text.begin() + static_cast<long>(line_start), '\n'));
             counted = line_start;
@@ -62,10 +73,10 @@ std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_
 }
 
 std::size_t FileSearcher::find(std::string_view text, std::size_t from) {
-    const std::size_t size = finder_.needle().size();
+    const std::size_t size = needle_.size();
     if (!fold_case_) {
         if (from >= text.size()) return std::string_view::npos;
-        const std::size_t found = finder_.find(text.substr(from));
+        const std::size_t found = find_bytes(text.substr(from), needle_);
         return found == std::string_view::npos ? found : from + found;
     }
     // Lower-cased a block at a time, so the copy is still in the cache when it is searched.
@@ -73,7 +84,7 @@ std::size_t FileSearcher::find(std::string_view text, std::size_t from) {
         const std::size_t end = std::min(text.size(), from + fold_block_size + size - 1);
         if (lowered_.size() < end - from) lowered_.resize(end - from);
         ascii_lowercase_into(text.substr(from, end - from), lowered_.data());
-        const std::size_t found = finder_.find(std::string_view(lowered_.data(), end - from));
+        const std::size_t found = find_bytes(std::string_view(lowered_.data(), end - from), needle_);
         if (found != std::string_view::npos) return from + found;
     }
     return std::string_view::npos;

@@ -2,7 +2,6 @@
 // Searching one file's lines for a plain substring, as the content search does it.
 
 #include "kelto-search/directory_listing.hpp"
-#include "kelto-search/substring_finder.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +41,7 @@ private:
     // The next place at or after `from` where the query occurs, or npos.
     std::size_t find(std::string_view text, std::size_t from);
 
-    SubstringFinder finder_;
+    std::string needle_;
     bool fold_case_;
     std::unique_ptr<char[]> buffer_;
     std::size_t buffer_size_ = 0;
