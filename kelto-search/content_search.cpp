@@ -2,6 +2,7 @@
 
 #include "kelto-search/file_index.hpp"
 #include "kelto-search/file_searcher.hpp"
+#include "kelto-search/walked_path.hpp"
 #include "kelto-platform/text.hpp"
 #include "kelto-platform/utf8.hpp"
 
@@ -58,8 +59,8 @@ public:
         std::vector<SearchHit> hits;
         hits.reserve(hits_.size());
         for (Found& found : hits_)
-            hits.push_back({folders[found.folder].name, std::filesystem::path(found.path),
-                            std::filesystem::path(found.path.substr(found.relative_offset)),
+            hits.push_back({folders[found.folder].name, walked_path(found.path),
+                            walked_path(std::string_view(found.path).substr(found.relative_offset)),
                             std::move(found.hit.preview), found.hit.line});
         return hits;
     }

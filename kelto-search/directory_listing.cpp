@@ -1,52 +1,10 @@
 #include "kelto-search/directory_listing.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cstring>
-
 namespace kelto {
-namespace {
 
-EntryType type_of_mode(mode_t mode) {
-    if (S_ISDIR(mode)) return EntryType::Directory;
-    if (S_ISREG(mode)) return EntryType::File;
-    if (S_ISLNK(mode)) return EntryType::Symlink;
-    return EntryType::Other;
-}
-
-EntryType type_of_entry(const std::string& dir, const dirent& entry) {
-    switch (entry.d_type) {
-    case DT_DIR: return EntryType::Directory;
-    case DT_REG: return EntryType::File;
-    case DT_LNK: return EntryType::Symlink;
-    case DT_UNKNOWN: break;
-    default: return EntryType::Other;
-    }
-    std::string path = dir;
-    if (!path.ends_with('/')) path += '/';
-    path += entry.d_name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return EntryType::Other;
-    return type_of_mode(info.st_mode);
-}
-
-}  // namespace
-
-bool DirectoryListing::read(const std::string& dir) {
-    names_.clear();
-    entries_.clear();
-    DIR* handle = opendir(dir.c_str());
-    if (handle == nullptr) return false;
-    while (const dirent* entry = readdir(handle)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        const auto size = static_cast<std::uint32_t>(std::strlen(name));
-        entries_.push_back({static_cast<std::uint32_t>(names_.size()), size, type_of_entry(dir, *entry)});
-        names_.append(name, size);
-    }
-    closedir(handle);
-    return true;
+void DirectoryListing::add(std::string_view name, EntryType type) {
+    entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), type});
+    names_.append(name);
 }
 
 }  // namespace kelto

@@ -28,6 +28,10 @@ public:
     std::string_view name(const Entry& entry) const { return {names_.data() + entry.name_offset, entry.name_size}; }
 
 private:
+    // "." and "..", which a listing leaves out.
+    static bool is_self_or_parent(std::string_view name) { return name == "." || name == ".."; }
+    void add(std::string_view name, EntryType type);
+
     std::string names_;
     std::vector<Entry> entries_;
 };

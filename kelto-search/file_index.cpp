@@ -1,11 +1,11 @@
 #include "kelto-search/file_index.hpp"
 
-#include "kelto-platform/utf8.hpp"
+#include "kelto-search/file_access.hpp"
 #include "kelto-search/parallel_chunks.hpp"
+#include "kelto-search/walked_path.hpp"
 #include "kelto-config/dir_listing.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -22,12 +22,11 @@ bool is_regular_file(const WalkEntry& entry) {
     case EntryType::Symlink:
     case EntryType::Other: break;
     }
-    struct stat info;
-    return stat(std::string(entry.path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return followed_file_kind(std::string(entry.path)) == FileKind::Regular;
 }
 
 std::string display_of(const std::string& root_name, std::string_view relative, bool several_folders) {
-    std::string text = is_valid_utf8(relative) ? std::string(relative) : to_valid_utf8(relative);
+    std::string text = walked_display(relative);
     std::replace(text.begin(), text.end(), '\\', '/');
     return several_folders ? fmt::format("{}/{}", root_name, text) : text;
 }
@@ -49,8 +48,7 @@ DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ig
 }
 
 bool workspace_folder_exists(const std::filesystem::path& folder) {
-    struct stat info;
-    return stat(folder.c_str(), &info) == 0;
+    return followed_file_kind(walked_text(folder)) != FileKind::Missing;
 }
 
 std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,
@@ -82,7 +80,7 @@ std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder>
             const std::string_view path = std::string_view(paths).substr(file.begin, file.end - file.begin);
             const std::string_view relative = std::string_view(paths).substr(file.relative, file.end - file.relative);
             const std::string& root_name = folders[file.folder].name;
-            files[i] = {root_name, std::filesystem::path(path), std::filesystem::path(relative),
+            files[i] = {root_name, walked_path(path), walked_path(relative),
                         display_of(root_name, relative, several_folders)};
         }
     });

@@ -1,15 +1,10 @@
 #include "kelto-search/file_searcher.hpp"
 
-#include "kelto-platform/utf8.hpp"
 #include "kelto-platform/text.hpp"
 #include "kelto-platform/utf8.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "kelto-search/file_access.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace kelto {
@@ -24,6 +19,18 @@ std::string preview_of(std::string_view line) {
     const std::size_t cut = utf8_prefix_bytes(trimmed, preview_max_chars);
     if (cut == trimmed.size()) return std::string(trimmed);
     return std::string(trimmed.substr(0, cut)) + "\u2026";
+}
+
+// Where `needle` first occurs in `text`, or npos. The C library's memmem beats the standard find
+// where there is one; elsewhere the standard find does, and beats the Boyer-Moore-Horspool searcher
+// on source text.
+std::size_t find_bytes(std::string_view text, std::string_view needle) {
+#ifdef _WIN32
+    return text.find(needle);
+#else
+    const void* found = memmem(text.data(), text.size(), needle.data(), needle.size());
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+#endif
 }
 
 // Matches starting in one block are found in that block's lower-cased copy.
@@ -69,30 +76,28 @@ std::size_t FileSearcher::find(std::string_view text, std::size_t from) {
     const std::size_t size = needle_.size();
     if (!fold_case_) {
         if (from >= text.size()) return std::string_view::npos;
-        const void* found = memmem(text.data() + from, text.size() - from, needle_.data(), size);
-        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+        const std::size_t found = find_bytes(text.substr(from), needle_);
+        return found == std::string_view::npos ? found : from + found;
     }
     // Lower-cased a block at a time, so the copy is still in the cache when it is searched.
     for (; from + size <= text.size(); from += fold_block_size) {
         const std::size_t end = std::min(text.size(), from + fold_block_size + size - 1);
         if (lowered_.size() < end - from) lowered_.resize(end - from);
         ascii_lowercase_into(text.substr(from, end - from), lowered_.data());
-        if (const void* found = memmem(lowered_.data(), end - from, needle_.data(), size))
-            return from + static_cast<std::size_t>(static_cast<const char*>(found) - lowered_.data());
+        const std::size_t found = find_bytes(std::string_view(lowered_.data(), end - from), needle_);
+        if (found != std::string_view::npos) return from + found;
     }
     return std::string_view::npos;
 }
 
 bool FileSearcher::read_file(const std::string& path, EntryType type, std::string_view& out) {
     if (type == EntryType::Directory) return false;
-    struct stat info;
     // Only a plain file is opened unasked: opening a device or a pipe may block or have effects.
-    if (type != EntryType::File && (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= max_searched_file_size;
+    if (type != EntryType::File && followed_file_kind(path) != FileKind::Regular) return false;
+    ReadableFile file;
+    if (!file.open(path, max_searched_file_size)) return false;
     std::size_t size = 0;
-    while (ok) {
+    for (;;) {
         if (size == buffer_size_) {
             const std::size_t grown = std::max<std::size_t>(buffer_size_ * 2, max_searched_file_size + 1);
             auto bigger = std::make_unique_for_overwrite<char[]>(grown);
@@ -100,14 +105,13 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
             buffer_ = std::move(bigger);
             buffer_size_ = grown;
         }
-        const ssize_t got = ::read(fd, buffer_.get() + size, buffer_size_ - size);
-        if (got < 0) ok = errno == EINTR;
-        else if (got == 0) break;
-        else size += static_cast<std::size_t>(got);
+        const std::ptrdiff_t got = file.read(buffer_.get() + size, buffer_size_ - size);
+        if (got < 0) return false;
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
     }
-    close(fd);
     out = std::string_view(buffer_.get(), size);
-    return ok;
+    return true;
 }
 
 std::vector<LineHit> FileSearcher::search_file(const std::string& path, EntryType type, std::size_t cap) {

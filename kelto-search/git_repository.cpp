@@ -1,6 +1,7 @@
 #include "kelto-search/git_repository.hpp"
 
 #include "kelto-platform/files.hpp"
+#include "kelto-platform/paths.hpp"
 #include "kelto-platform/text.hpp"
 #include "kelto-platform/utf8.hpp"
 
@@ -31,13 +32,13 @@ std::optional<std::filesystem::path> resolve_git_dir(const std::filesystem::path
     if (!text) return std::nullopt;
     const auto target = first_line_after(*text, "gitdir:");
     if (!target) return std::nullopt;
-    return dot_git.parent_path() / *target;  // an absolute target replaces the folder
+    return dot_git.parent_path() / path_from_utf8(*target);  // an absolute target replaces the folder
 }
 
 std::filesystem::path info_exclude_path(const std::filesystem::path& git_dir) {
     if (const auto common = read_file(git_dir / "commondir")) {
         const std::string_view relative = text::trim(*common);
-        if (!relative.empty()) return git_dir / std::string(relative) / "info" / "exclude";
+        if (!relative.empty()) return git_dir / path_from_utf8(relative) / "info" / "exclude";
     }
     return git_dir / "info" / "exclude";
 }

@@ -2,6 +2,7 @@
 
 #include "kelto-platform/files.hpp"
 #include "kelto-search/git_repository.hpp"
+#include "kelto-search/walked_path.hpp"
 
 namespace kelto {
 namespace {
@@ -14,8 +15,8 @@ IgnoreRules read_rules(const std::filesystem::path& file) {
 }  // namespace
 
 DirectoryWalker::DirectoryWalker(std::filesystem::path root, WalkOptions options)
-    : options_(std::move(options)), root_(std::move(root)), path_(root_.native()) {
-    if (!path_.ends_with('/')) path_ += '/';
+    : options_(std::move(options)), root_(std::move(root)), path_(walked_text(root_)) {
+    if (!ends_with_separator(path_)) path_ += walk_separator;
     root_size_ = path_.size();
     add_levels_above_root();
 }
@@ -39,7 +40,9 @@ void DirectoryWalker::add_levels_above_root() {
         if ((git_dir = resolve_git_dir(above[i] / ".git"))) repository = i;
 
     for (std::size_t i = above.size(); i-- > 0;) {
-        IgnoreLevel level{root.lexically_relative(above[i]).generic_string() + "/", 0, {}, {}, {}};
+        IgnoreLevel level{{}, 0, {}, {}, {}};
+        append_with_slashes(level.prefix, walked_text(root.lexically_relative(above[i])));
+        level.prefix += '/';
         if (options_.ignore_files) level.ignore = read_rules(above[i] / ".ignore");
         if (i <= repository && git_dir) level.gitignore = read_rules(above[i] / ".gitignore");
         if (i == repository) {
@@ -55,7 +58,7 @@ void DirectoryWalker::add_levels_above_root() {
 void DirectoryWalker::enter_folder() {
     if (frames_.size() == depth_) frames_.emplace_back();
     Frame& frame = frames_[depth_];
-    if (!path_.ends_with('/')) path_ += '/';
+    if (!ends_with_separator(path_)) path_ += walk_separator;
     if (!frame.listing.read(path_)) return;
     frame.next = 0;
     frame.base_size = path_.size();
@@ -75,7 +78,7 @@ void DirectoryWalker::enter_folder() {
     }
     if (!ignore_file && !gitignore_file && !has_dot_git) return;
 
-    const std::filesystem::path folder(path_);
+    const std::filesystem::path folder = walked_path(path_);
     IgnoreLevel level{{}, frame.base_size, {}, {}, {}};
     bool repository_root = false;
     if (options_.git_ignore && has_dot_git) {
@@ -94,9 +97,9 @@ void DirectoryWalker::enter_folder() {
 
 std::string_view DirectoryWalker::text_for(const IgnoreLevel& level) {
     const std::string_view path = path_;
-    if (level.prefix.empty()) return path.substr(level.rel_offset);
+    if (level.prefix.empty() && walk_separator == '/') return path.substr(level.rel_offset);
     scratch_.assign(level.prefix);
-    scratch_.append(path.substr(root_size_));
+    append_with_slashes(scratch_, path.substr(level.prefix.empty() ? level.rel_offset : root_size_));
     return scratch_;
 }
 

@@ -23,7 +23,7 @@
 namespace kelto {
 
 struct WalkEntry {
-    std::string_view path;  // the root's path joined with the names below it
+    std::string_view path;  // the root's path joined with the names below it by the native separator
     std::string_view name;
     EntryType type;
 };

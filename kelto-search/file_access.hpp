@@ -1,0 +1,38 @@
+#pragma once
+// The file system calls of the searches that differ between operating systems. Paths are the
+// walk's text (see walked_path.hpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kelto {
+
+enum class FileKind : std::uint8_t { Missing, Regular, Other };
+
+// What `path` names once links are followed; `Missing` when its metadata cannot be read.
+FileKind followed_file_kind(const std::string& path);
+
+// A file opened for reading only when it is a regular file: a device or a pipe is never read.
+class ReadableFile {
+public:
+    ReadableFile() = default;
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    ~ReadableFile();
+
+    // Opens `path`, links followed; false unless it is a regular file of at most `max_size` bytes.
+    bool open(const std::string& path, std::size_t max_size);
+
+    // Reads at most `size` bytes into `out`: how many, 0 at the end of the file, -1 on failure.
+    std::ptrdiff_t read(char* out, std::size_t size);
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace kelto

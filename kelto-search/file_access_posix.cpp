@@ -1,0 +1,36 @@
+#include "kelto-search/file_access.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kelto {
+
+FileKind followed_file_kind(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return FileKind::Missing;
+    return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
+ReadableFile::~ReadableFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool ReadableFile::open(const std::string& path, std::size_t max_size) {
+    // Non-blocking, so that a file swapped for a pipe since it was listed cannot hang the open.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) return false;
+    struct stat info;
+    return fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= max_size;
+}
+
+std::ptrdiff_t ReadableFile::read(char* out, std::size_t size) {
+    ssize_t got;
+    do got = ::read(fd_, out, size);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+}  // namespace kelto
