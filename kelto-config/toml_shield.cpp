@@ -2,8 +2,6 @@
 
 #include "kelto-platform/utf8.hpp"
 
-#include <cstdint>
-
 namespace kelto {
 namespace {
 
@@ -12,40 +10,11 @@ constexpr char32_t kLastShielded = 0xFEFF;
 constexpr char32_t kMarker = 0xF0000;              // supplementary private use, above the faulty range
 constexpr char32_t kPayloadBase = kMarker + 1;     // kPayloadBase + (c - kFirstShielded)
 
-// Decodes the code point at `i` of valid UTF-8 and advances `i`.
+// Decodes the code point at `i` and advances `i` past it.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[i + k]); };
     char32_t c;
-    std::size_t len;
-    if (b(0) < 0x80) {
-        c = b(0), len = 1;
-    } else if (b(0) < 0xE0) {
-        c = (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu), len = 2;
-    } else if (b(0) < 0xF0) {
-        c = (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu), len = 3;
-    } else {
-        c = (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu), len = 4;
-    }
-    i += len;
+    i += decode_utf8(s, i, c);
     return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 }  // namespace

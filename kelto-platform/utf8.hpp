@@ -20,6 +20,9 @@ std::string to_valid_utf8(std::string_view bytes);
 // yields U+FFFD and a length of 1.
 std::size_t decode_utf8(std::string_view text, std::size_t pos, char32_t& out);
 
+// Appends the code point's UTF-8 form (surrogates too, for the lossless forms that need them).
+void append_utf8(std::string& out, char32_t cp);
+
 inline bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The byte length of the first `count` scalar values of valid UTF-8 text (all of it when shorter).

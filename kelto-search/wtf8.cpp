@@ -14,24 +14,6 @@ bool starts_surrogate(std::string_view text, std::size_t pos) {
            (static_cast<unsigned char>(text[pos + 1]) & 0xE0) == 0xA0;
 }
 
-void append_code_point(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 void append_wtf8(std::string& out, std::wstring_view units) {
@@ -39,10 +21,10 @@ void append_wtf8(std::string& out, std::wstring_view units) {
         const auto unit = static_cast<char32_t>(units[i]);
         const auto next = i + 1 < units.size() ? static_cast<char32_t>(units[i + 1]) : char32_t{0};
         if (is_high_surrogate(unit) && is_low_surrogate(next)) {
-            append_code_point(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
             ++i;
         } else {
-            append_code_point(out, unit);
+            append_utf8(out, unit);
         }
     }
 }
