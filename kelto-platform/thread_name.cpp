@@ -1,0 +1,24 @@
+#include "kelto-platform/thread_name.hpp"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string_view>
+#else
+#include <sys/prctl.h>
+#endif
+
+namespace kelto {
+
+#ifdef _WIN32
+void set_current_thread_name(const std::string& name) {
+    std::wstring wide;
+    for (const char c : name) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    ::SetThreadDescription(::GetCurrentThread(), wide.c_str());
+}
+#else
+void set_current_thread_name(const std::string& name) { ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0); }
+#endif
+
+}  // namespace kelto

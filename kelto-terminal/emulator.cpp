@@ -1,0 +1,295 @@
+#include "kelto-terminal/emulator.hpp"
+
+#include "kelto-platform/utf8.hpp"
+#include "kelto-platform/text.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include <vterm.h>
+
+namespace kelto {
+namespace {
+
+constexpr std::uint8_t kBold = 1;
+constexpr std::uint8_t kUnderline = 2;
+constexpr std::uint8_t kInverse = 4;
+constexpr std::uint8_t kWideRight = 8;
+// libvterm marks the right half of a wide character this way.
+constexpr std::uint32_t kRightHalf = 0xffffffff;
+
+TerminalColor from_vterm(const VTermColor& color) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) return TerminalColor::default_color();
+    if (VTERM_COLOR_IS_INDEXED(&color)) return TerminalColor::indexed(color.indexed.idx);
+    return TerminalColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+VTermColor to_vterm(TerminalColor color, const VTermColor& default_color) {
+    VTermColor out = default_color;
+    if (color.kind() == TerminalColor::Kind::Indexed) vterm_color_indexed(&out, color.index());
+    if (color.kind() == TerminalColor::Kind::Rgb) vterm_color_rgb(&out, color.red(), color.green(), color.blue());
+    return out;
+}
+
+std::uint8_t flags_of(const VTermScreenCell& cell) {
+    std::uint8_t flags = 0;
+    if (cell.attrs.bold) flags |= kBold;
+    if (cell.attrs.underline) flags |= kUnderline;
+    if (cell.attrs.reverse) flags |= kInverse;
+    if (cell.chars[0] == kRightHalf) flags |= kWideRight;
+    return flags;
+}
+
+bool is_blank(const TerminalEmulator::StoredCell& cell) {
+    return (cell.ch == 0 || cell.ch == U' ') && cell.bg.is_default() && !(cell.flags & (kUnderline | kInverse));
+}
+
+void drop_replies(const char*, size_t, void*) {}
+
+}  // namespace
+
+struct TerminalEmulator::CellView {
+    std::array<char32_t, VTERM_MAX_CHARS_PER_CELL> chars{};
+    std::size_t count = 0;  // 0: an empty cell
+    TerminalColor fg = TerminalColor::default_color();
+    TerminalColor bg = TerminalColor::default_color();
+    std::uint8_t flags = 0;
+};
+
+struct EmulatorCallbacks {
+    static TerminalEmulator& self(void* user) { return *static_cast<TerminalEmulator*>(user); }
+
+    static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) self(user).cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN) self(user).alt_screen_ = value->boolean != 0;
+        return 1;
+    }
+
+    static int pushline(int cols, const VTermScreenCell* cells, void* user) {
+        TerminalEmulator& emulator = self(user);
+        TerminalEmulator::StoredLine line;
+        int used = cols;
+        while (used > 0) {
+            const VTermScreenCell& cell = cells[used - 1];
+            const TerminalEmulator::StoredCell stored{cell.chars[0], from_vterm(cell.fg), from_vterm(cell.bg), flags_of(cell)};
+            if (!is_blank(stored)) break;
+            --used;
+        }
+        line.cells.reserve(static_cast<std::size_t>(used));
+        for (int c = 0; c < used; ++c) {
+            const VTermScreenCell& cell = cells[c];
+            line.cells.push_back({cell.chars[0] == kRightHalf ? 0 : cell.chars[0], from_vterm(cell.fg), from_vterm(cell.bg), flags_of(cell)});
+            if (cell.chars[0] != kRightHalf && cell.chars[0] != 0 && cell.chars[1] != 0) {
+                std::u32string marks;
+                for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) marks.push_back(cell.chars[i]);
+                line.combining.emplace_back(static_cast<std::uint16_t>(c), std::move(marks));
+            }
+        }
+        emulator.scrollback_.push_back(std::move(line));
+        if (emulator.scrollback_.size() > emulator.scrollback_limit_) emulator.scrollback_.pop_front();
+        // A reader who scrolled back keeps the same rows on view while output goes on.
+        if (emulator.offset_ > 0) emulator.offset_ = std::min(emulator.offset_ + 1, emulator.scrollback_.size());
+        return 1;
+    }
+
+    static int popline(int cols, VTermScreenCell* cells, void* user) {
+        TerminalEmulator& emulator = self(user);
+        if (emulator.scrollback_.empty()) return 0;
+        const TerminalEmulator::StoredLine& line = emulator.scrollback_.back();
+        VTermColor default_fg;
+        VTermColor default_bg;
+        vterm_state_get_default_colors(vterm_obtain_state(emulator.vt_), &default_fg, &default_bg);
+        for (int c = 0; c < cols; ++c) {
+            VTermScreenCell& cell = cells[c];
+            cell = VTermScreenCell{};
+            cell.width = 1;
+            cell.fg = default_fg;
+            cell.bg = default_bg;
+            if (static_cast<std::size_t>(c) >= line.cells.size()) continue;
+            const TerminalEmulator::StoredCell& stored = line.cells[static_cast<std::size_t>(c)];
+            cell.chars[0] = (stored.flags & kWideRight) ? kRightHalf : stored.ch;
+            cell.fg = to_vterm(stored.fg, default_fg);
+            cell.bg = to_vterm(stored.bg, default_bg);
+            cell.attrs.bold = (stored.flags & kBold) ? 1 : 0;
+            cell.attrs.underline = (stored.flags & kUnderline) ? 1 : 0;
+            cell.attrs.reverse = (stored.flags & kInverse) ? 1 : 0;
+            const bool wide = static_cast<std::size_t>(c + 1) < line.cells.size() && (line.cells[static_cast<std::size_t>(c) + 1].flags & kWideRight);
+            if (wide) cell.width = 2;
+        }
+        for (const auto& [col, marks] : line.combining) {
+            if (col >= cols) continue;
+            for (std::size_t i = 0; i < marks.size() && i + 1 < VTERM_MAX_CHARS_PER_CELL; ++i) cells[col].chars[i + 1] = marks[i];
+        }
+        emulator.scrollback_.pop_back();
+        emulator.offset_ = std::min(emulator.offset_, emulator.scrollback_.size());
+        return 1;
+    }
+};
+
+namespace {
+
+const VTermScreenCallbacks kScreenCallbacks{
+    .damage = nullptr,
+    .moverect = nullptr,
+    .movecursor = nullptr,
+    .settermprop = EmulatorCallbacks::settermprop,
+    .bell = nullptr,
+    .resize = nullptr,
+    .sb_pushline = EmulatorCallbacks::pushline,
+    .sb_popline = EmulatorCallbacks::popline,
+};
+
+}  // namespace
+
+TerminalEmulator::TerminalEmulator(std::uint16_t rows, std::uint16_t cols, std::size_t scrollback_limit, ReplySink replies)
+    : rows_(rows), cols_(cols), scrollback_limit_(scrollback_limit), replies_(std::move(replies)) {
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    // libvterm answers some queries itself, not the way we do; the scanner answers them all.
+    vterm_output_set_callback(vt_, drop_replies, nullptr);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+}
+
+TerminalEmulator::~TerminalEmulator() { vterm_free(vt_); }
+
+void TerminalEmulator::feed(std::string_view bytes) {
+    std::size_t start = 0;
+    for (const QueryHit& hit : scanner_.scan(bytes)) {
+        // The cursor is reported where the output before the query has left it.
+        vterm_input_write(vt_, bytes.data() + start, hit.end - start);
+        start = hit.end;
+        const auto [row, col] = cursor();
+        replies_(query_reply(hit.query, row, col));
+    }
+    vterm_input_write(vt_, bytes.data() + start, bytes.size() - start);
+}
+
+void TerminalEmulator::resize(std::uint16_t rows, std::uint16_t cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+}
+
+std::pair<int, int> TerminalEmulator::cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return {pos.row, pos.col};
+}
+
+void TerminalEmulator::scroll_by(std::int64_t lines) {
+    if (alt_screen_) return;
+    const auto current = static_cast<std::int64_t>(offset_);
+    std::int64_t next = lines > 0 ? (current > INT64_MAX - lines ? INT64_MAX : current + lines) : std::max<std::int64_t>(current + lines, 0);
+    next = std::min<std::int64_t>(next, static_cast<std::int64_t>(scrollback_.size()));
+    next = std::min<std::int64_t>(next, 2000);
+    offset_ = static_cast<std::size_t>(next);
+}
+
+bool TerminalEmulator::cell_at(int view_row, int col, CellView& out) const {
+    const auto offset = static_cast<int>(scrollback_offset());
+    if (view_row < offset) {
+        const StoredLine& line = scrollback_[scrollback_.size() - static_cast<std::size_t>(offset) + static_cast<std::size_t>(view_row)];
+        if (static_cast<std::size_t>(col) >= line.cells.size()) return false;
+        const StoredCell& cell = line.cells[static_cast<std::size_t>(col)];
+        out.count = cell.ch == 0 ? 0 : 1;
+        out.chars[0] = cell.ch;
+        for (const auto& [mark_col, marks] : line.combining) {
+            if (mark_col != col) continue;
+            for (std::size_t i = 0; i < marks.size() && out.count < out.chars.size(); ++i) out.chars[out.count++] = marks[i];
+        }
+        out.fg = cell.fg;
+        out.bg = cell.bg;
+        out.flags = cell.flags;
+        return true;
+    }
+    VTermScreenCell cell;
+    if (!vterm_screen_get_cell(screen_, VTermPos{view_row - offset, col}, &cell)) return false;
+    out.flags = flags_of(cell);
+    out.count = 0;
+    if (cell.chars[0] != kRightHalf)
+        while (out.count < out.chars.size() && cell.chars[out.count] != 0) out.chars[out.count] = cell.chars[out.count], ++out.count;
+    out.fg = from_vterm(cell.fg);
+    out.bg = from_vterm(cell.bg);
+    return true;
+}
+
+TerminalSnapshot TerminalEmulator::snapshot(bool exited) const {
+    TerminalSnapshot snap;
+    snap.cols = cols_;
+    snap.row_count = rows_;
+    snap.exited = exited;
+    snap.scrollback = scrollback_offset();
+    const auto [cursor_row, cursor_col] = cursor();
+    const bool cursor_shown = cursor_visible_ && snap.scrollback == 0 && !exited;
+    snap.rows.reserve(rows_);
+    CellView cell;
+    for (int r = 0; r < rows_; ++r) {
+        std::vector<TerminalSpan> spans;
+        for (int c = 0; c < cols_; ++c) {
+            TerminalSpan next;
+            if (cell_at(r, c, cell)) {
+                if (cell.flags & kWideRight) continue;
+                if (cell.count == 0) next.text = " ";
+                for (std::size_t i = 0; i < cell.count; ++i) append_utf8(next.text, cell.chars[i]);
+                const bool inverse = (cell.flags & kInverse) != 0;
+                next.fg = inverse ? cell.bg : cell.fg;
+                next.bg = inverse ? cell.fg : cell.bg;
+                next.bold = (cell.flags & kBold) != 0;
+                next.underline = (cell.flags & kUnderline) != 0;
+            } else {
+                next.text = " ";
+            }
+            next.is_cursor = cursor_shown && r == cursor_row && c == cursor_col;
+            TerminalSpan* last = spans.empty() ? nullptr : &spans.back();
+            if (last && !last->is_cursor && !next.is_cursor && last->fg == next.fg && last->bg == next.bg &&
+                last->bold == next.bold && last->underline == next.underline) {
+                last->text += next.text;
+            } else {
+                spans.push_back(std::move(next));
+            }
+        }
+        while (!spans.empty()) {
+            TerminalSpan& last = spans.back();
+            if (last.is_cursor || !last.bg.is_default() || last.underline) break;
+            const std::size_t kept = last.text.find_last_not_of(' ');
+            if (kept != std::string::npos) {
+                last.text.erase(kept + 1);
+                break;
+            }
+            spans.pop_back();
+        }
+        snap.rows.push_back(std::move(spans));
+    }
+    return snap;
+}
+
+std::string TerminalEmulator::visible_text() const {
+    std::string text;
+    CellView cell;
+    for (int r = 0; r < rows_; ++r) {
+        std::string line;
+        for (int c = 0; c < cols_; ++c) {
+            if (!cell_at(r, c, cell)) {
+                line += ' ';
+                continue;
+            }
+            if (cell.flags & kWideRight) continue;
+            if (cell.count == 0) line += ' ';
+            for (std::size_t i = 0; i < cell.count; ++i) append_utf8(line, cell.chars[i]);
+        }
+        const std::string_view trimmed = text::trim(line);
+        // Only the end of each line is cut; leading blanks are part of the output.
+        const std::size_t end = trimmed.empty() ? 0 : static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size();
+        if (r > 0) text += '\n';
+        text.append(line, 0, end);
+    }
+    const std::string_view all = text::trim(text);
+    const std::size_t end = all.empty() ? 0 : static_cast<std::size_t>(all.data() - text.data()) + all.size();
+    text.resize(end);
+    return text;
+}
+
+}  // namespace kelto

@@ -1,0 +1,71 @@
+#include "kelto-terminal/query_scanner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelto {
+namespace {
+
+using Q = TerminalQuery;
+
+std::vector<Q> queries_in(const std::vector<std::string>& reads) {
+    QueryScanner scanner;
+    std::vector<Q> found;
+    for (const auto& bytes : reads)
+        for (const QueryHit& hit : scanner.scan(bytes)) found.push_back(hit.query);
+    return found;
+}
+
+TEST(QueryScanner, AnswersOnlyTheQueriesWeReplyTo) {
+    struct Case {
+        std::string bytes;
+        std::vector<Q> expected;
+    };
+    const std::vector<Case> cases{
+        {"\x1b[c", {Q::DeviceAttributes}},
+        {"\x1b[0c", {Q::DeviceAttributes}},
+        {"\x1b[1;2c", {Q::DeviceAttributes}},
+        {"\x1b[>c", {}},
+        {"\x1b[=c", {}},
+        {"\x1b[ c", {}},  // intermediate byte
+        {"\x1b[5n", {Q::StatusReport}},
+        {"\x1b[6n", {Q::CursorPosition}},
+        {"\x1b[06n", {Q::CursorPosition}},
+        {"\x1b[?6n", {}},
+        {"\x1b[n", {}},
+        {"\x1b[5;6n", {}},
+        {"\x1b[6:1n", {}},
+        {"\x1b[7n", {}},
+        {"\x1b[65542n", {}},  // saturates, never wraps round to 6
+        {"\x1b]0;title\x07\x1b[6n", {Q::CursorPosition}},
+        {"\x1b]0;[6n\x07", {}},  // inside a window title
+        {"\x1b[6\x18n", {}},     // cancelled
+        {"text \x1b[6nmore\x1b[c", {Q::CursorPosition, Q::DeviceAttributes}},
+        {"\x1b(B\x1b[6n", {Q::CursorPosition}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(queries_in({c.bytes}), c.expected) << testing::PrintToString(c.bytes);
+}
+
+TEST(QueryScanner, KeepsItsStateAcrossReads) {
+    EXPECT_EQ(queries_in({"ab\x1b", "[", "6", "n"}), std::vector<Q>{Q::CursorPosition});
+    EXPECT_EQ(queries_in({"\x1b[", "?6n\x1b[5", "n"}), std::vector<Q>{Q::StatusReport});
+    EXPECT_EQ(queries_in({"\x1b]0;x\x1b", "\\\x1b[c"}), std::vector<Q>{Q::DeviceAttributes});
+
+    QueryScanner scanner;
+    EXPECT_TRUE(scanner.scan("xx\x1b[").empty());
+    const auto& hits = scanner.scan("6nyy");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].end, 2u);  // the reply waits until the query's last byte has been fed
+}
+
+TEST(QueryScanner, RepliesAsTheTerminalDoes) {
+    EXPECT_EQ(query_reply(Q::DeviceAttributes, 0, 0), "\x1b[?1;2c");
+    EXPECT_EQ(query_reply(Q::StatusReport, 0, 0), "\x1b[0n");
+    EXPECT_EQ(query_reply(Q::CursorPosition, 2, 9), "\x1b[3;10R");
+    EXPECT_EQ(query_reply(Q::CursorPosition, 0, 0), "\x1b[1;1R");
+}
+
+}  // namespace
+}  // namespace kelto
