@@ -13,13 +13,6 @@ void KeltoAppView::on_toggle_sidebar() {
     notify();
 }
 
-void KeltoAppView::on_toggle_terminal() {
-    // Left out until the terminal lands: new_terminal() when the panel opens with no terminal.
-    terminal_visible = !terminal_visible;
-    (terminal_visible ? terminal_focus : focus_handle)->setFocus();
-    notify();
-}
-
 void KeltoAppView::on_close_tab() {
     if (active_tab) close_tab(*active_tab);
 }
@@ -45,10 +38,6 @@ void KeltoAppView::on_focus_search() {
     sidebar_visible = true;
     search_input->focus();
     notify();
-}
-
-void KeltoAppView::on_new_terminal() {
-    // Left out until the terminal lands: new_terminal() with no folder.
 }
 
 void KeltoAppView::on_open_settings() {

@@ -6,6 +6,7 @@
 #include "kelto-git/status.hpp"
 #include "kelto-editor/code_editor.hpp"
 #include "kelto-editor/diff_view.hpp"
+#include "kelto-terminal/session.hpp"
 
 #include <QMetaObject>
 #include <QObject>
@@ -100,8 +101,10 @@ inline const std::string& tab_title(const Tab& tab) {
 }
 
 struct TerminalTab {
+    std::string title;  // "{folder name} · {shell label}", fixed at creation
+    std::filesystem::path cwd;  // the start folder as requested
+    std::shared_ptr<TerminalSession> session;
     std::uint64_t id = 0;
-    std::string title;
 };
 
 struct WorkspaceFile {

@@ -103,7 +103,7 @@ void KeltoAppView::render() {
 
     render_tab_strip();
     render_editor_area();
-    // Left out until the terminal lands: render_terminal_panel, into the empty terminal panel.
+    render_terminal_panel();
     // Left out until their panels land: the layers of render_overlay, render_fs_prompt, render_context_menu.
 
     const auto right = right_status_texts(*this);

@@ -32,8 +32,11 @@
 
 namespace kelto {
 
+class TerminalPanel;
+class TerminalPickerCard;
 class TextArea;
 class TextInput;
+struct TerminalKey;
 
 struct RootLayout;
 
@@ -103,6 +106,31 @@ public:
     // The change subscriber of the editor of the tab with this id.
     void on_editor_event(std::uint64_t tab_id);
 
+    // Terminal tabs and panel.
+    void new_terminal(std::optional<std::filesystem::path> folder);
+    void toggle_terminal();
+    void close_terminal(std::size_t index);
+    std::filesystem::path default_terminal_cwd() const;
+    void on_terminal_tab_click(std::size_t index);
+    void on_terminal_tab_close(std::size_t index);
+    void show_terminal_folder_picker();
+    void hide_terminal();
+    void focus_terminal_surface();
+    void copy_terminal_output();
+    void open_external_terminal_here();
+    void jump_terminal_to_bottom(const std::shared_ptr<TerminalSession>& session);
+    // Whether the focused terminal consumed the key.
+    bool on_terminal_key_down(const TerminalKey& key);
+    // The "Open in Integrated Terminal" and "Open in External Terminal" entries of the explorer's
+    // and the source-control panel's context menus.
+    void open_terminal_at(const std::filesystem::path& folder);
+    void open_external_terminal_at(const std::filesystem::path& path);
+    // The terminal folder picker: the overlay host shows this card while `overlay` is
+    // `TerminalFolderPicker`; the host may take it over and delete it.
+    QWidget* render_terminal_picker();
+    void on_terminal_picker_row(const std::filesystem::path& folder);
+    void open_terminal_in_folder();
+
     // Input subscribers.
     enum class InputEvent { Change, Enter };
     void on_quick_open_input(InputEvent event);
@@ -162,6 +190,13 @@ public:
 
 private:
     void clear_status_after_timeout(std::uint64_t generation);
+    std::optional<std::size_t> active_terminal_index() const;
+    void render_terminal_panel();
+    TerminalPanel& terminal_panel();
+    void spawn_output_pump(Receiver<TerminalWakeup> wakeups);
+    // Gives the terminal the focus once the next render has shown its surface.
+    void focus_terminal_after_render();
+    bool copy_visible_terminal_text();
     void subscribe_inputs();
     void render_tab_strip();
     void render_editor_area();
@@ -174,6 +209,9 @@ private:
     BackgroundExecutor background_;
     std::unique_ptr<RootLayout> layout_;
     bool render_pending_ = false;
+    TerminalPanel* terminal_panel_ = nullptr;
+    QPointer<TerminalPickerCard> terminal_picker_;
+    bool terminal_focus_pending_ = false;
 };
 
 }  // namespace kelto

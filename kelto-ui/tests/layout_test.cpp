@@ -166,7 +166,8 @@ TEST_F(LayoutTest, BadgeCountsEveryChange) {
 TEST_F(LayoutTest, StatusTexts) {
     auto& view = make_view();
     view.repos.push_back({.name = "kelto", .branch = "main"});
-    view.terminals = {{1, "a"}, {2, "b"}};
+    view.new_terminal(files.path());
+    view.new_terminal(files.path());
     view.open_file(files.write("Cargo.toml", "[package]\r\nname = \"k\"\r\n"));
     frame();
     EXPECT_EQ(text("status-git-btn"), "kelto: main");
