@@ -52,6 +52,8 @@ protected:
     // The cursor's look follows the focus between frames too.
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Tab and shift+tab go to the shell, not to the next widget.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void fit_grid() const;

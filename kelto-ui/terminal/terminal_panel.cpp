@@ -62,6 +62,7 @@ TerminalTabEntry::TerminalTabEntry(int index, QWidget* parent)
       label_(new ElidedLabel({}, kOtherLabel, ui_font(kTextXs), this)),
       close_(make_button("term-tab-close", ButtonStyle::Ghost, ButtonSize::ExtraSmall, "icons/x.svg", nullptr, nullptr, this)) {
     set_element_id(*close_, "term-tab-close", index);
+    label_->setObjectName("term-tab-label");
     close_->setIconSize({kTabCloseIconSize, kTabCloseIconSize});
     setCursor(Qt::PointingHandCursor);
     set_hover_background(kActiveTab);
