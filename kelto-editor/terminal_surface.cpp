@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,15 +22,15 @@ namespace {
 constexpr int kFontPx = 13;
 constexpr int kRowHeight = static_cast<int>(kTerminalRowHeight);
 
-QColor ui_color(Rgb rgb) {
-    const Hsla hsla = rgb_to_hsla(rgb);
-    return QColor::fromHslF(hsla.h, hsla.s, hsla.l, hsla.a);
+QColor ui_color(const Hsla& hsla) {
+    // Single-precision rounding can land a hair above 1, which Qt refuses.
+    const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    return QColor::fromHslF(unit(hsla.h), unit(hsla.s), unit(hsla.l), unit(hsla.a));
 }
 
-QColor ui_color(TerminalColor color, bool is_foreground) {
-    const Hsla hsla = terminal_color_to_hsla(color, is_foreground);
-    return QColor::fromHslF(hsla.h, hsla.s, hsla.l, hsla.a);
-}
+QColor ui_color(Rgb rgb) { return ui_color(rgb_to_hsla(rgb)); }
+
+QColor ui_color(TerminalColor color, bool is_foreground) { return ui_color(terminal_color_to_hsla(color, is_foreground)); }
 
 // Every character lands on its cell: the font is shrunk when its advance is wider than a cell and
 // spaced out to exactly one cell per character.
@@ -138,22 +139,25 @@ void TerminalSurface::paintEvent(QPaintEvent*) {
         int column = 0;
         for (const TerminalSpan& span : rows_[r]) {
             const int cells = cell_count(span.text);
-            const QRectF box(kPadX + column * kTerminalCellWidth, top, cells * kTerminalCellWidth, kRowHeight);
+            // Whole pixels, so neighbouring runs meet without a seam.
+            const int left = kPadX + static_cast<int>(std::lround(column * kTerminalCellWidth));
             column += cells;
+            const int right = kPadX + static_cast<int>(std::lround(column * kTerminalCellWidth));
+            const QRect box(left, top, right - left, kRowHeight);
             QColor text = ui_color(span.fg, true);
             if (span.is_cursor && focused_) {
                 painter.fillRect(box, cursor);
                 text = ui_color(kTerminalDefaultBackground);
             } else if (span.is_cursor) {
                 painter.setPen(cursor);
-                painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+                painter.drawRect(box.adjusted(0, 0, -1, -1));
             } else if (!span.bg.is_default()) {
                 painter.fillRect(box, ui_color(span.bg, false));
             }
             painter.setFont(span.bold ? bold_font_ : font_);
             painter.setPen(text);
-            painter.drawText(QPointF(box.left(), top + baseline_), QString::fromStdString(span.text));
-            if (span.underline) painter.fillRect(QRectF(box.left(), top + baseline_ + 2, box.width(), 1), text);
+            painter.drawText(QPoint(box.left(), top + baseline_), QString::fromStdString(span.text));
+            if (span.underline) painter.fillRect(QRect(box.left(), top + baseline_ + 2, box.width(), 1), text);
         }
     }
 }

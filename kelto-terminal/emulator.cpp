@@ -1,6 +1,7 @@
 #include "kelto-terminal/emulator.hpp"
 
 #include "kelto-platform/utf8.hpp"
+#include "kelto-terminal/colors.hpp"
 #include "kelto-platform/text.hpp"
 
 #include <algorithm>
@@ -45,6 +46,15 @@ bool is_blank(const TerminalEmulator::StoredCell& cell) {
 }
 
 void drop_replies(const char*, size_t, void*) {}
+
+// Inverse video swaps the colours as shown: a default colour turns into the value it stands for
+// in its role, so default-coloured inverse text (a selection in a pager or an editor) shows
+// inverted rather than unchanged.
+TerminalColor resolved(TerminalColor color, bool is_foreground) {
+    if (!color.is_default()) return color;
+    const Rgb rgb = is_foreground ? kTerminalDefaultForeground : kTerminalDefaultBackground;
+    return TerminalColor::rgb(rgb.r, rgb.g, rgb.b);
+}
 
 }  // namespace
 
@@ -234,9 +244,13 @@ TerminalSnapshot TerminalEmulator::snapshot(bool exited) const {
                 if (cell.flags & kWideRight) continue;
                 if (cell.count == 0) next.text = " ";
                 for (std::size_t i = 0; i < cell.count; ++i) append_utf8(next.text, cell.chars[i]);
-                const bool inverse = (cell.flags & kInverse) != 0;
-                next.fg = inverse ? cell.bg : cell.fg;
-                next.bg = inverse ? cell.fg : cell.bg;
+                if (cell.flags & kInverse) {
+                    next.fg = resolved(cell.bg, false);
+                    next.bg = resolved(cell.fg, true);
+                } else {
+                    next.fg = cell.fg;
+                    next.bg = cell.bg;
+                }
                 next.bold = (cell.flags & kBold) != 0;
                 next.underline = (cell.flags & kUnderline) != 0;
             } else {

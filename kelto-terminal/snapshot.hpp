@@ -37,7 +37,8 @@ private:
 
 struct TerminalSpan {
     std::string text;  // UTF-8; a blank cell gives a space, the right half of a wide character nothing
-    TerminalColor fg = TerminalColor::default_color();  // inverse video already applied
+    // Inverse video already applied: the colours as shown swapped, defaults turned into their values.
+    TerminalColor fg = TerminalColor::default_color();
     TerminalColor bg = TerminalColor::default_color();
     bool bold = false;
     bool underline = false;

@@ -68,8 +68,10 @@ TEST(Emulator, SnapshotSpansAndColours) {
         {"256 colours", "\x1b[38;5;196mx\x1b[48;5;21my\x1b[0m\r\n", {span("x", C::indexed(196)), span("y", C::indexed(196), C::indexed(21))}},
         {"true colour", "\x1b[38;2;1;2;3mt\x1b[0m\r\n", {span("t", C::rgb(1, 2, 3))}},
         {"bold", "a\x1b[1mb\x1b[0m\r\n", {span("a"), bold}},
-        {"inverse on default colours", "\x1b[7mi\x1b[0m\r\n", {span("i")}},
-        {"inverse on a colour", "\x1b[7;31mi\x1b[0m\r\n", {span("i", C::default_color(), C::indexed(1))}},
+        // Inverse swaps the colours as shown, defaults included.
+        {"inverse on default colours", "\x1b[7mi\x1b[0m\r\n", {span("i", C::rgb(0x0b, 0x0e, 0x14), C::rgb(0xe6, 0xed, 0xf3))}},
+        {"inverse on a colour", "\x1b[7;31mi\x1b[0m\r\n", {span("i", C::rgb(0x0b, 0x0e, 0x14), C::indexed(1))}},
+        {"inverse blanks stay", "a\x1b[7m \x1b[0m\r\n", {span("a"), span(" ", C::rgb(0x0b, 0x0e, 0x14), C::rgb(0xe6, 0xed, 0xf3))}},
         {"coloured blanks stay", "a\x1b[41m  \x1b[0m\r\n", {span("a"), span("  ", C::default_color(), C::indexed(1))}},
         {"underlined blanks stay", "a\x1b[4m  \x1b[0m\r\n", {span("a"), underlined_blank}},
         {"wide character", "\xe4\xb8\xad|\r\n", {span("\xe4\xb8\xad|")}},
