@@ -47,6 +47,16 @@ bool is_blank(const TerminalEmulator::StoredCell& cell) {
 
 void drop_replies(const char*, size_t, void*) {}
 
+// libvterm decodes each piece of text into a stack array as long as the piece, so a long feed
+// would overflow the stack: hand it over in blocks of the reader's size at most.
+void write_to_vterm(VTerm* vt, std::string_view bytes) {
+    constexpr std::size_t kBlock = 8192;
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+        const std::string_view block = bytes.substr(at, kBlock);
+        vterm_input_write(vt, block.data(), block.size());
+    }
+}
+
 // Inverse video swaps the colours as shown: a default colour turns into the value it stands for
 // in its role, so default-coloured inverse text (a selection in a pager or an editor) shows
 // inverted rather than unchanged.
@@ -169,12 +179,12 @@ void TerminalEmulator::feed(std::string_view bytes) {
     std::size_t start = 0;
     for (const QueryHit& hit : scanner_.scan(bytes)) {
         // The cursor is reported where the output before the query has left it.
-        vterm_input_write(vt_, bytes.data() + start, hit.end - start);
+        write_to_vterm(vt_, bytes.substr(start, hit.end - start));
         start = hit.end;
         const auto [row, col] = cursor();
         replies_(query_reply(hit.query, row, col));
     }
-    vterm_input_write(vt_, bytes.data() + start, bytes.size() - start);
+    write_to_vterm(vt_, bytes.substr(start));
 }
 
 void TerminalEmulator::resize(std::uint16_t rows, std::uint16_t cols) {

@@ -149,6 +149,12 @@ TEST(Emulator, ScrollbackKeepsTwoThousandRowsAndStylesOfOldRows) {
     EXPECT_EQ(colours.emulator.snapshot(false).rows[0], (std::vector<TerminalSpan>{span("red", C::indexed(1)), span(" "), underlined}));
 }
 
+TEST(Emulator, TakesAFeedOfAnyLength) {
+    Screen s(4, 250);  // libvterm alone would overflow the stack on a feed this long
+    s.emulator.feed(std::string(4 << 20, 'x') + "\r\nend");
+    EXPECT_EQ(s.emulator.visible_text().substr(s.emulator.visible_text().size() - 3), "end");
+}
+
 TEST(Emulator, VisibleTextTrimsLineEndsOnly) {
     Screen s(5, 20);
     s.emulator.feed("  indented  \r\n\r\nlast\t \r\n");
