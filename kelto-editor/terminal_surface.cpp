@@ -95,7 +95,8 @@ const char* named_key(int key) {
 TerminalSurface::TerminalSurface(Listeners listeners, QWidget* parent)
     : QWidget(parent), listeners_(std::move(listeners)), font_(grid_font(400)), bold_font_(grid_font(600)) {
     setObjectName("kelto-terminal-surface");
-    setFocusPolicy(Qt::StrongFocus);
+    // Only a left press focuses the terminal (through its listener), not a right or middle one.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     const QFontMetricsF metrics(font_);
     baseline_ = static_cast<int>(std::round((kRowHeight - metrics.height()) / 2 + metrics.ascent()));

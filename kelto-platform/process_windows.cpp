@@ -1,5 +1,6 @@
 #ifdef _WIN32
 #include "kelto-platform/process.hpp"
+#include "kelto-platform/windows_support.hpp"
 
 #include <algorithm>
 #include <cwchar>
@@ -9,40 +10,10 @@
 #include <thread>
 #include <vector>
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 namespace kelto {
-namespace {
-
-constexpr DWORD kChunk = 64 * 1024;
+namespace win {
 
 Error last_error() { return Error::from_error_code(std::error_code(static_cast<int>(::GetLastError()), std::system_category())); }
-
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            h_ = std::exchange(other.h_, nullptr);
-        }
-        return *this;
-    }
-    ~Handle() { reset(); }
-
-    HANDLE get() const { return h_; }
-    bool open() const { return h_ != nullptr; }
-    void reset() {
-        if (h_) ::CloseHandle(h_);
-        h_ = nullptr;
-    }
-
-private:
-    HANDLE h_ = nullptr;
-};
 
 std::wstring widen(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -79,7 +50,7 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
     line += L'"';
 }
 
-bool is_file(const std::wstring& path) {
+static bool is_file(const std::wstring& path) {
     const DWORD attrs = ::GetFileAttributesW(path.c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -108,7 +79,7 @@ std::optional<std::wstring> find_program(const std::string& program) {
     return std::nullopt;
 }
 
-bool same_name(std::wstring_view a, std::wstring_view b) {
+static bool same_name(std::wstring_view a, std::wstring_view b) {
     return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
@@ -138,6 +109,14 @@ std::wstring environment_block(const std::vector<std::pair<std::string, std::str
     joined += L'\0';
     return joined;
 }
+
+}  // namespace win
+
+using namespace win;
+
+namespace {
+
+constexpr DWORD kChunk = 64 * 1024;
 
 struct PipeEnds {
     Handle parent;
