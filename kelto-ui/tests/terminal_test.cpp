@@ -9,6 +9,7 @@
 #include "kelto-ui/tests/view_fixture.hpp"
 
 #include <QLabel>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <chrono>
@@ -105,6 +106,41 @@ TEST_F(TerminalTest, NewTerminalOpensATabInTheWorkspaceAndFocusesItsSurface) {
     QTest::keyClick(surface, Qt::Key_Return);
     EXPECT_TRUE(eventually([&] { return tab_label(0) == "proj \u00b7 sh [exited]"; }));
     EXPECT_EQ(view.terminals.size(), 1u);
+}
+
+TEST_F(TerminalTest, WheelScrollsBackAndTheBarJumpsToTheBottom) {
+    auto& view = shown_view();
+    view.new_terminal(files.path());
+    frame();
+    auto& session = *view.terminals[0].session;
+    session.write_input("seq 1 200\r");
+    ASSERT_TRUE(eventually([&] { return session.visible_text().find("\n200\n") != std::string::npos; }));
+    auto* surface = element<QWidget>("kelto-terminal-surface");
+    auto* bar = element<QWidget>("term-scrollback-bar");
+    EXPECT_FALSE(bar->isVisible());
+    QWheelEvent wheel(QPointF(20, 20), surface->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(surface, &wheel);
+    frame();
+    // Three rows back; the bar then takes a row from the surface, whose top row joins the
+    // scrollback while the rows on view stay where they are.
+    const auto offset = session.snapshot().scrollback;
+    EXPECT_TRUE(offset == 3u || offset == 4u) << offset;
+    EXPECT_TRUE(bar->isVisible());
+    frame();
+    EXPECT_EQ(bar->findChild<QLabel*>()->text(), QString("Scrollback (+%1 lines)").arg(session.snapshot().scrollback));
+    element<Button>("term-jump-bottom")->click();
+    frame();
+    EXPECT_EQ(session.snapshot().scrollback, 0u);
+    EXPECT_FALSE(bar->isVisible());
+
+    // Only a left press moves the focus to the terminal.
+    view.focus_handle->setFocus();
+    QTest::mousePress(surface, Qt::RightButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(surface, Qt::RightButton, {}, QPoint(20, 20));
+    EXPECT_NE(QApplication::focusWidget(), surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(QApplication::focusWidget(), surface);
 }
 
 TEST_F(TerminalTest, ToggleStartsATerminalOnlyWhenThereIsNone) {
