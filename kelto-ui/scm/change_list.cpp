@@ -144,10 +144,9 @@ void ChangeList::paint_entry(QPainter& painter, int row, const QRect& rect) cons
 
     const auto order = buttons();
     const int text_right = button_rect(row, order.front()).left() - kGap;
-    const QFont font = ui_font(kTextXs);
-    const QFontMetrics metrics(font);
-    painter.setFont(font);
-    const int name_width = std::min(metrics.horizontalAdvance(entry.name), std::max(0, text_right - x));
+    painter.setFont(ui_font(kTextXs));
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int name_width = std::min(metrics.horizontalAdvance(entry.name) + 1, std::max(0, text_right - x));
     painter.setPen(t.color(ThemeColor::TextPrimary));
     painter.drawText(QRect(x, rect.top(), name_width, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(entry.name, Qt::ElideRight, name_width));

@@ -290,7 +290,9 @@ QWidget* GitPanel::build_commit_box(QWidget* parent) {
     ai_status_->setObjectName("git-ai-status");
     column->addWidget(ai_status_);
 
-    auto* buttons = row_layout(nullptr, rem(0.375));
+    // In a narrow side panel the last button goes to a second line instead of widening the section.
+    auto* button_row = new QWidget(box);
+    auto* buttons = new FlowLayout(rem(0.375), button_row);
     ai_gen_ = kit_button("git-ai-gen", ButtonStyle::Secondary, ButtonSize::Small, box);
     ai_gen_->set_icon("icons/sparkles.svg");
     ai_gen_->set_tooltip("Generate Commit Message (Ctrl+Alt+G)");
@@ -304,8 +306,7 @@ QWidget* GitPanel::build_commit_box(QWidget* parent) {
     on_click(commit_btn_, view_, [](KeltoAppView& v) { v.commit_active_repo(false); });
     on_click(commit_push_btn_, view_, [](KeltoAppView& v) { v.commit_active_repo(true); });
     for (auto* button : {ai_gen_, commit_btn_, commit_push_btn_}) buttons->addWidget(button);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(button_row);
     return box;
 }
 
@@ -385,11 +386,12 @@ QWidget* GitPanel::build_branches(QWidget* parent) {
     toggle_row->addWidget(new IconView("icons/git-branch.svg", 13, color(ThemeColor::Accent), toggle));
     branch_name_ = new ElidedLabel({}, color(ThemeColor::TextPrimary), ui_font(kTextXs, 500), toggle);
     branch_name_->setObjectName("git-branch-name");
-    toggle_row->addWidget(branch_name_, 1);
+    toggle_row->addWidget(branch_name_);
     branch_chevron_ = new IconView("icons/chevron-right.svg", 12, color(ThemeColor::TextMuted), toggle);
     toggle_row->addWidget(branch_chevron_);
     on_row_click(toggle, view_, [](KeltoAppView& v) { v.on_toggle_branches(); });
-    header->addWidget(toggle, 1);
+    header->addWidget(toggle);
+    header->addStretch(1);
 
     pull_ = kit_button("git-pull", ButtonStyle::Ghost, ButtonSize::ExtraSmall, box);
     pull_->set_icon("icons/arrow-down.svg");
@@ -608,10 +610,11 @@ void GitPanel::show_commits() {
             label->setStyleSheet(style_color(ThemeColor::TextMuted));
         }
         sha->setFont(code_font(11));
-        detail->addWidget(author, 1);
+        detail->addWidget(author);
         detail->addWidget(age);
         detail->addWidget(separator);
         detail->addWidget(sha);
+        detail->addStretch(1);
         texts->addLayout(detail);
         layout->addLayout(texts, 1);
 
