@@ -2,6 +2,7 @@
 // branch chips, the hunk buttons of a diff tab and the commit buttons, on real repositories.
 
 #include "kelto-kit/button.hpp"
+#include "kelto-kit/pill_badge.hpp"
 #include "kelto-kit/text_area.hpp"
 #include "kelto-ui/scm/git_panel.hpp"
 #include "kelto-ui/scm/tests/scm_fixture.hpp"
@@ -75,6 +76,7 @@ TEST_F(GitPanelTest, FilterChipsNarrowTheListToRepositoriesWithChanges) {
     std::ranges::sort(expected);
     EXPECT_EQ(visible_repo_rows(), expected);
     EXPECT_TRUE(panel().state().filter_on);
+    EXPECT_EQ(element<PillBadge>("nav-badge")->text(), "3");  // the rail counts every change of every repository
 
     click(all);
     frame();
