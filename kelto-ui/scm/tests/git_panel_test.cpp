@@ -76,7 +76,8 @@ TEST_F(GitPanelTest, FilterChipsNarrowTheListToRepositoriesWithChanges) {
     std::ranges::sort(expected);
     EXPECT_EQ(visible_repo_rows(), expected);
     EXPECT_TRUE(panel().state().filter_on);
-    EXPECT_EQ(element<PillBadge>("nav-badge")->text(), "3");  // the rail counts every change of every repository
+    // The rail counts every change of every repository.
+    EXPECT_EQ(find_element_as<PillBadge>(*element("nav-git")->parentWidget(), "nav-badge")->text(), "3");
 
     click(all);
     frame();
