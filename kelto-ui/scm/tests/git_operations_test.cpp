@@ -57,7 +57,7 @@ TEST_F(GitOperationsTest, EveryOperationEndsInItsStatusText) {
          before, true, [&] { return app().staged.size() == 1 && app().unstaged.empty(); }},
         {"unstage a file", [&] { view.stage_file(path, "a.txt", false); }, before, true,
          [&] { return app().staged.empty() && app().unstaged.size() == 1; }},
-        {"stage everything", [&] { repo.write("new.txt", "new\n"); view.stage_all(path, true); }, before, true,
+        {"stage everything (palette)", [&] { repo.write("new.txt", "new\n"); view.run_command("git_stage_all"); }, before, true,
          [&] { return app().staged.size() == 2 && app().unstaged.empty(); }},
         {"unstage everything", [&] { view.stage_all(path, false); }, before, true,
          [&] { return app().staged.empty() && app().unstaged.size() == 2; }},
@@ -122,6 +122,9 @@ TEST_F(GitOperationsTest, RemoteFailureAndOperationsWithoutAnActiveRepository) {
     view.run_command("git_stage_all");
     EXPECT_EQ(view.git_busy, 0u);
     EXPECT_EQ(status_text(view), "kept");
+    view.generate_ai_commit();
+    EXPECT_EQ(status_text(view), "No active repository selected.");
+    EXPECT_TRUE(status_is_error(view));
 }
 
 TEST_F(GitOperationsTest, CommitThatCannotBePushedIsStillReportedAsACommit) {

@@ -222,5 +222,25 @@ TEST_F(GitPanelTest, CommitButtonsEndInTheirTexts) {
     EXPECT_TRUE(std::holds_alternative<CommitDiffTab>(view.tabs[0]));
 }
 
+TEST_F(GitPanelTest, StyleAndLanguageSwitchesAreSavedAtOnce) {
+    add_repo("app");
+    auto& view = open_workspace_view();
+    view.commit_style = CommitStyle::DetailedBullets;
+    view.notify();
+    frame();
+    EXPECT_EQ(button("git-ai-style")->label(), "Bullets");
+    EXPECT_EQ(button("git-ai-lang")->label(), "EN");
+    click(button("git-ai-style"));
+    click(button("git-ai-lang"));
+    frame();
+    EXPECT_EQ(button("git-ai-style")->label(), "Conventional");
+    EXPECT_EQ(button("git-ai-lang")->label(), "VI");
+    const Settings saved = load_settings();
+    EXPECT_EQ(saved.commit_style, CommitStyle::Conventional);
+    EXPECT_EQ(saved.commit_language, CommitLanguage::Vietnamese);
+    EXPECT_FALSE(shown(element("git-ai-status")));  // only while a message is generated
+    EXPECT_EQ(button("git-ai-gen")->label(), "AI Commit");
+}
+
 }  // namespace
 }  // namespace kelto::testing
