@@ -127,6 +127,7 @@ TEST_F(TerminalTest, WheelScrollsBackAndTheBarJumpsToTheBottom) {
     const auto offset = session.snapshot().scrollback;
     EXPECT_TRUE(offset == 3u || offset == 4u) << offset;
     EXPECT_TRUE(bar->isVisible());
+    view.notify();  // the refit itself asks for no redraw; the next one shows the new offset
     frame();
     EXPECT_EQ(bar->findChild<QLabel*>()->text(), QString("Scrollback (+%1 lines)").arg(session.snapshot().scrollback));
     element<Button>("term-jump-bottom")->click();
