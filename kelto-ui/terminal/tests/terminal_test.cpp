@@ -144,6 +144,44 @@ TEST_F(TerminalTest, WheelScrollsBackAndTheBarJumpsToTheBottom) {
     EXPECT_EQ(QApplication::focusWidget(), surface);
 }
 
+TEST_F(TerminalTest, TitlesAndStartFolders) {
+    auto& view = shown_view();
+    view.new_terminal(std::filesystem::path("/"));
+    const auto missing = files.path() / "gone" / "away";
+    view.new_terminal(missing);
+    ASSERT_EQ(view.terminals.size(), 2u);
+    EXPECT_EQ(view.terminals[0].title, "shell \u00b7 sh");
+    EXPECT_EQ(view.terminals[1].title, "away \u00b7 sh");
+    EXPECT_EQ(view.terminals[1].cwd, missing);  // as requested
+    EXPECT_EQ(view.terminals[1].session->cwd, std::filesystem::current_path());  // where it started
+}
+
+TEST_F(TerminalTest, FailuresReachTheStatusLine) {
+    auto& view = shown_view();
+    setenv("SHELL", "/nonexistent/kelto-shell", 1);
+    view.run_command("toggle_terminal");
+    frame();
+    EXPECT_TRUE(view.terminals.empty());
+    EXPECT_TRUE(view.terminal_visible);  // with its empty state
+    EXPECT_TRUE(element<QWidget>("term-empty-start")->isVisible());
+    ASSERT_TRUE(view.status);
+    EXPECT_EQ(view.status->text, "Failed to start terminal: failed to spawn shell '/nonexistent/kelto-shell'");
+    EXPECT_TRUE(view.status->status_is_error);
+    setenv("SHELL", "/bin/sh", 1);
+    element<Button>("term-empty-start")->click();
+    ASSERT_EQ(view.terminals.size(), 1u);
+    EXPECT_EQ(view.terminals[0].id, 1u);  // the failed start used no id
+
+    const std::string path = std::getenv("PATH");
+    setenv("TERMINAL", "no-such-terminal", 1);
+    setenv("PATH", files.path().c_str(), 1);
+    element<Button>("term-external")->click();
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("TERMINAL");
+    EXPECT_EQ(view.status->text, "External terminal failed: failed to launch external terminal window");
+    EXPECT_TRUE(view.status->status_is_error);
+}
+
 TEST_F(TerminalTest, ToggleStartsATerminalOnlyWhenThereIsNone) {
     auto& view = shown_view();
     view.run_command("toggle_terminal");
