@@ -36,7 +36,6 @@ public:
     // One frame: the session the listeners act on (none for the empty state), its rows, and
     // whether the terminal has the keyboard focus. Fits the session's grid to the surface.
     void show_frame(std::shared_ptr<TerminalSession> session, std::vector<std::vector<TerminalSpan>> rows, bool focused);
-    const std::vector<std::vector<TerminalSpan>>& rows() const { return rows_; }
     const std::shared_ptr<TerminalSession>& session() const { return session_; }
 
     bool consumes_key(const QKeyEvent& event) const override;

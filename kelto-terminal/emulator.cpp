@@ -203,8 +203,7 @@ void TerminalEmulator::scroll_by(std::int64_t lines) {
     if (alt_screen_) return;
     const auto current = static_cast<std::int64_t>(offset_);
     std::int64_t next = lines > 0 ? (current > INT64_MAX - lines ? INT64_MAX : current + lines) : std::max<std::int64_t>(current + lines, 0);
-    next = std::min<std::int64_t>(next, static_cast<std::int64_t>(scrollback_.size()));
-    next = std::min<std::int64_t>(next, 2000);
+    next = std::min<std::int64_t>(next, static_cast<std::int64_t>(std::min(scrollback_.size(), scrollback_limit_)));
     offset_ = static_cast<std::size_t>(next);
 }
 

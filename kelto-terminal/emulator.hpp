@@ -43,11 +43,6 @@ public:
     void scroll_by(std::int64_t lines);
     void scroll_to_bottom() { offset_ = 0; }
 
-    std::uint16_t rows() const { return rows_; }
-    std::uint16_t cols() const { return cols_; }
-    std::pair<int, int> cursor() const;  // 0-based row and column on the active screen
-    bool alt_screen() const { return alt_screen_; }
-
     // Stored rows of the scrollback: cells without the trailing blank ones.
     struct StoredCell {
         char32_t ch = 0;
@@ -62,6 +57,7 @@ public:
 
 private:
     struct CellView;
+    std::pair<int, int> cursor() const;  // 0-based row and column on the active screen
     bool cell_at(int view_row, int col, CellView& out) const;
 
     friend struct EmulatorCallbacks;
