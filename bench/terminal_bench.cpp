@@ -63,7 +63,7 @@ void BM_SessionCat50MB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_SessionCat50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SessionCat50MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_SnapshotFullColourScreen(benchmark::State& state) {
     TerminalEmulator emulator(50, 200, kTerminalScrollback, [](std::string_view) {});
