@@ -251,7 +251,7 @@ TerminalSnapshot TerminalEmulator::snapshot(bool exited) const {
             TerminalSpan next;
             if (cell_at(r, c, cell)) {
                 if (cell.flags & kWideRight) continue;
-                if (cell.count == 0) next.text = " ";
+                if (cell.count == 0) next.text.push_back(' ');
                 for (std::size_t i = 0; i < cell.count; ++i) append_utf8(next.text, cell.chars[i]);
                 if (cell.flags & kInverse) {
                     next.fg = resolved(cell.bg, false);
@@ -263,7 +263,7 @@ TerminalSnapshot TerminalEmulator::snapshot(bool exited) const {
                 next.bold = (cell.flags & kBold) != 0;
                 next.underline = (cell.flags & kUnderline) != 0;
             } else {
-                next.text = " ";
+                next.text.push_back(' ');
             }
             next.is_cursor = cursor_shown && r == cursor_row && c == cursor_col;
             TerminalSpan* last = spans.empty() ? nullptr : &spans.back();
