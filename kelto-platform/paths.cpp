@@ -1,6 +1,7 @@
 #include "kelto-platform/paths.hpp"
 
 #include "kelto-platform/utf8.hpp"
+#include "kelto-platform/wtf8.hpp"
 
 #include <functional>
 #include <string_view>
@@ -20,8 +21,10 @@ bool is_drive_prefix(std::string_view text) {
 
 std::string path_to_utf8(const std::filesystem::path& p) {
 #ifdef _WIN32
-    const auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
+    // Not u8string(), which throws on an unpaired surrogate.
+    std::string text;
+    append_wtf8(text, p.native());
+    return text;
 #else
     return p.native();
 #endif
@@ -29,7 +32,7 @@ std::string path_to_utf8(const std::filesystem::path& p) {
 
 std::filesystem::path path_from_utf8(std::string_view text) {
 #ifdef _WIN32
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return std::filesystem::path(wide_from_wtf8(text));
 #else
     return std::filesystem::path(std::string(text));
 #endif
@@ -74,7 +77,7 @@ std::size_t PathHash::operator()(const std::filesystem::path& p) const {
 
 std::string path_display(const std::filesystem::path& p) {
 #ifdef _WIN32
-    return to_valid_utf8(path_to_utf8(p));  // u8string already replaced unpaired surrogates
+    return utf8_from_wtf8(path_to_utf8(p));
 #else
     return to_valid_utf8(p.native());
 #endif
@@ -91,12 +94,7 @@ std::filesystem::path last_name(const std::filesystem::path& p) {
 
 bool path_is_unicode(const std::filesystem::path& p) {
 #ifdef _WIN32
-    try {
-        (void)p.u8string();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return is_valid_utf8(path_to_utf8(p));  // an unpaired surrogate's form is not UTF-8
 #else
     return is_valid_utf8(p.native());
 #endif

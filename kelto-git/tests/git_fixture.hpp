@@ -4,6 +4,8 @@
 
 #include "kelto-git/status.hpp"
 #include "kelto-platform/process.hpp"
+#include "kelto-platform/tests/env.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -28,10 +30,20 @@ inline void PrintTo(const CommitInfo& c, std::ostream* os) {
 namespace kelto::testing {
 
 inline void isolate_git_from_user_config() {
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY"}) ::unsetenv(name);
+    set_env("GIT_CONFIG_NOSYSTEM", "1");
+    set_env("GIT_CONFIG_GLOBAL", "/dev/null");
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY"}) unset_env(name);
 }
+
+#ifdef _WIN32
+// Every test here needs a real git, which a Windows machine may lack (Wine has none): without
+// one the whole binary is skipped rather than failed.
+class NeedsGit : public ::testing::Environment {
+public:
+    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
+};
+inline ::testing::Environment* const needs_git = ::testing::AddGlobalTestEnvironment(new NeedsGit);
+#endif
 
 // Runs git in `dir` and returns its standard output; a failure fails the test.
 inline std::string git_in(const std::filesystem::path& dir, std::vector<std::string> args, std::optional<std::string> input = {}) {
