@@ -24,10 +24,11 @@ inline bool git_is_available() {
 inline bool symlinks_are_available() {
     static const bool available = [] {
         const auto link = std::filesystem::temp_directory_path() / ("kelto-link-probe-" + std::to_string(std::random_device{}()));
-        std::error_code ec;
-        std::filesystem::create_symlink("target", link, ec);
-        std::filesystem::remove(link);
-        return !ec;
+        std::error_code made;
+        std::filesystem::create_symlink("target", link, made);
+        std::error_code ignored;
+        std::filesystem::remove(link, ignored);
+        return !made;
     }();
     return available;
 }
