@@ -35,16 +35,6 @@ inline void isolate_git_from_user_config() {
     for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY"}) unset_env(name);
 }
 
-#ifdef _WIN32
-// Every test here needs a real git, which a Windows machine may lack (Wine has none): without
-// one the whole binary is skipped rather than failed.
-class NeedsGit : public ::testing::Environment {
-public:
-    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
-};
-inline ::testing::Environment* const needs_git = ::testing::AddGlobalTestEnvironment(new NeedsGit);
-#endif
-
 // Runs git in `dir` and returns its standard output; a failure fails the test.
 inline std::string git_in(const std::filesystem::path& dir, std::vector<std::string> args, std::optional<std::string> input = {}) {
     ProcessSpec spec{.program = "git", .args = std::move(args), .working_dir = dir, .input = std::move(input)};
@@ -58,10 +48,12 @@ inline std::string git_in(const std::filesystem::path& dir, std::vector<std::str
 
 class GitRepo {
 public:
-    // A fresh repository on branch "main" in `dir` (created when missing).
+    // A fresh repository on branch "main" in `dir` (created when missing). Where no git runs
+    // only the folder is made: the test skips itself (KELTO_SKIP_WITHOUT_GIT).
     explicit GitRepo(std::filesystem::path dir) : path_(std::move(dir)) {
         isolate_git_from_user_config();
         std::filesystem::create_directories(path_);
+        if (!git_is_available()) return;
         git({"init", "-q", "-b", "main"});
         git({"config", "user.name", "Kelto Tester"});
         git({"config", "user.email", "tester@kelto.invalid"});

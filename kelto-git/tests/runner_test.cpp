@@ -20,6 +20,7 @@ TEST(RenderGitArgs, EscapesLikeAListOfQuotedTexts) {
 
 class RunGit : public ::testing::Test {
 protected:
+    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
     TempDir dir;
     GitRepo repo{dir / "repo with blanks"};
 };

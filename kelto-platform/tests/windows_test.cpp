@@ -38,14 +38,14 @@ ProcessOutput run_child(std::vector<std::string> args, std::optional<std::string
 }
 
 TEST(WindowsPaths, AnUnpairedSurrogateIsShownAsOneReplacementAndKeptExactly) {
-    const fs::path path = fs::path(L"C:\\work") / kLoneSurrogate;
-    EXPECT_EQ(path_display(path), "C:\\work\\a\xEF\xBF\xBD" "b");
+    const fs::path path = fs::path(L"C:\\projects") / kLoneSurrogate;
+    EXPECT_EQ(path_display(path), "C:\\projects\\a\xEF\xBF\xBD" "b");
     EXPECT_EQ(file_name_display(path), "a\xEF\xBF\xBD" "b");
     EXPECT_FALSE(path_is_unicode(path));
     EXPECT_TRUE(path_is_unicode(fs::path(L"C:\\") / kVietnamese));
     EXPECT_EQ(path_from_utf8(path_to_utf8(path)), path);
-    EXPECT_TRUE(path_equal(path, fs::path(L"c:/work/") / kLoneSurrogate));
-    EXPECT_FALSE(path_equal(path, fs::path(L"C:\\work\\a\xFFFD" L"b")));
+    EXPECT_TRUE(path_equal(path, fs::path(L"c:/projects/") / kLoneSurrogate));
+    EXPECT_FALSE(path_equal(path, fs::path(L"C:\\projects\\a\xFFFD" L"b")));
 }
 
 TEST(WindowsPaths, CanonicalFormHasNoVerbatimPrefix) {
