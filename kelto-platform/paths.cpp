@@ -4,8 +4,14 @@
 #include "kelto-platform/wtf8.hpp"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace kelto {
 namespace {
@@ -100,11 +106,34 @@ bool path_is_unicode(const std::filesystem::path& p) {
 #endif
 }
 
-std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::path resolved = std::filesystem::canonical(p, ec);
-    if (ec) return p;
 #ifdef _WIN32
+namespace {
+// The system's own canonical form, in verbatim form: the C++ library's canonical() resolves no
+// Windows link or junction.
+std::optional<std::wstring> final_path_name(const std::filesystem::path& p) {
+    const HANDLE handle = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::wstring text(MAX_PATH, L'\0');
+    constexpr DWORD kForm = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    DWORD length = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()), kForm);
+    if (length >= text.size()) {  // too small: the length asked for includes the terminator
+        text.resize(length);
+        length = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()), kForm);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= text.size()) return std::nullopt;
+    text.resize(length);
+    return text;
+}
+}  // namespace
+#endif
+
+std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const std::optional<std::wstring> final_name = final_path_name(p);
+    if (!final_name) return p;
+    const std::filesystem::path resolved(*final_name);
     // "\\?\C:\dir" becomes "C:\dir"; "\\?\UNC\server\share" becomes "\\server\share", which
     // still names the same share. Other verbatim forms stay as they are.
     const std::wstring& text = resolved.native();
@@ -112,8 +141,12 @@ std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p) {
     if (text.size() >= 6 && text.starts_with(L"\\\\?\\") && text[5] == L':' &&
         ((text[4] >= L'A' && text[4] <= L'Z') || (text[4] >= L'a' && text[4] <= L'z')))
         return std::filesystem::path(text.substr(4));
-#endif
     return resolved;
+#else
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(p, ec);
+    return ec ? p : resolved;
+#endif
 }
 
 }  // namespace kelto

@@ -48,13 +48,15 @@ TEST(WindowsPaths, AnUnpairedSurrogateIsShownAsOneReplacementAndKeptExactly) {
     EXPECT_FALSE(path_equal(path, fs::path(L"C:\\projects\\a\xFFFD" L"b")));
 }
 
-TEST(WindowsPaths, CanonicalFormHasNoVerbatimPrefix) {
+TEST(WindowsPaths, CanonicalFormIsTheSystemsWithoutTheVerbatimPrefix) {
     testing::TempDir dir;
     const fs::path folder = dir.mkdir(kVietnamese);
     const fs::path canonical = canonical_or_unchanged(folder);
+    EXPECT_TRUE(canonical.is_absolute());
     EXPECT_FALSE(canonical.native().starts_with(L"\\\\?\\")) << path_display(canonical);
-    EXPECT_TRUE(path_equal(canonical, folder));
-    EXPECT_EQ(canonical_or_unchanged(dir / "missing"), dir / "missing");
+    EXPECT_TRUE(path_equal(canonical_or_unchanged(L"\\\\?\\" + canonical.native()), canonical));
+    EXPECT_TRUE(path_equal(canonical_or_unchanged(folder / ".." / kVietnamese / "."), canonical));
+    EXPECT_EQ(canonical_or_unchanged(dir / "missing" / "x"), dir / "missing" / "x");
 }
 
 TEST(WindowsKnownFolders, AreTheUsersApplicationDataFolders) {
