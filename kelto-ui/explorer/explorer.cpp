@@ -24,11 +24,6 @@ ChangeCounts change_counts(const std::vector<RepoStatus>& repos) {
     return counts;
 }
 
-const std::filesystem::path* entry_menu_path(const std::optional<ContextMenu>& menu) {
-    const auto* entry = menu ? std::get_if<EntryMenu>(&*menu) : nullptr;
-    return entry ? &entry->path : nullptr;
-}
-
 }  // namespace
 
 std::vector<TreeRow> KeltoAppView::visible_tree_rows() {
@@ -67,25 +62,22 @@ void KeltoAppView::render_explorer() {
         return;
     }
     std::vector<TreeRow> rows = visible_tree_rows();
-    const ChangeCounts counts = change_counts(repos);
-    const std::filesystem::path* menu_path = entry_menu_path(context_menu);
+    std::optional<std::filesystem::path> menu_path;
+    if (const auto* entry = context_menu ? std::get_if<EntryMenu>(&*context_menu) : nullptr) menu_path = entry->path;
     // Compared in full only where the last component matches.
     const auto menu_name = menu_path ? last_name(*menu_path).native() : std::filesystem::path::string_type();
-
-    std::vector<ListRow> descriptions;
-    descriptions.reserve(rows.size());
-    for (const TreeRow& row : rows) {
+    auto describe = [menu_path, menu_name, counts = change_counts(repos)](const TreeRow& row) {
         const bool highlighted =
-            menu_path && row.path.native().ends_with(menu_name) && path_equal(row.path, *menu_path);
+            menu_path && row.path().native().ends_with(menu_name) && path_equal(row.path(), *menu_path);
         std::optional<std::size_t> count;
         if (row.is_root)
-            if (const auto found = counts.find(row.path); found != counts.end()) count = found->second;
-        descriptions.push_back(tree_row_description(row, highlighted, count));
-    }
+            if (const auto found = counts.find(row.path()); found != counts.end()) count = found->second;
+        return tree_row_description(row, highlighted, count);
+    };
     panel.show_workspace({.workspace_name = QString::fromStdString(workspace->name),
                           .root_count = workspace->folders.size(),
                           .show_ignored = settings.show_ignored_files},
-                         std::move(rows), std::move(descriptions));
+                         std::move(rows), std::move(describe));
 }
 
 ExplorerPanel* build_explorer_panel(KeltoAppView& view, QWidget* parent) {
@@ -96,10 +88,10 @@ ExplorerPanel* build_explorer_panel(KeltoAppView& view, QWidget* parent) {
          .toggle_ignored = [weak] { if (weak) weak->toggle_ignored_files(); },
          .refresh = [weak] { if (weak) weak->refresh_explorer(); },
          .recent_clicked = [weak](const std::filesystem::path& path) { if (weak) weak->on_recent_workspace(path); },
-         .row_clicked = [weak](const TreeRow& row) { if (weak) weak->on_tree_row_click(row.path, row.is_dir); },
+         .row_clicked = [weak](const TreeRow& row) { if (weak) weak->on_tree_row_click(row.path(), row.is_dir); },
          .row_right_pressed =
              [weak](const TreeRow& row, QPoint window_pos) {
-                 if (weak) weak->open_entry_context_menu(row.path, row.is_dir, row.is_root, window_pos);
+                 if (weak) weak->open_entry_context_menu(row.path(), row.is_dir, row.is_root, window_pos);
              }},
         parent);
 }

@@ -173,7 +173,7 @@ void ExplorerPanel::show_start_card(const std::vector<std::filesystem::path>& re
 }
 
 void ExplorerPanel::show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows,
-                                   std::vector<ListRow> descriptions) {
+                                   RowDescriber describe) {
     setCurrentIndex(1);
     workspace_name_->set_text(toolbar.workspace_name);
     root_count_->setText(QStringLiteral("%1 root(s)").arg(toolbar.root_count));
@@ -181,7 +181,9 @@ void ExplorerPanel::show_workspace(const ExplorerToolbarState& toolbar, std::vec
     toggle_ignored_->set_icon_color(theme_color(toolbar.show_ignored ? ThemeColor::Accent : ThemeColor::TextMuted));
     toggle_ignored_->set_tooltip(toolbar.show_ignored ? "Hide node_modules / .next / target" : "Show ignored folders");
     rows_ = std::move(rows);
-    tree_->set_rows(std::move(descriptions));
+    describe_ = std::move(describe);
+    tree_->set_row_source(static_cast<int>(rows_.size()),
+                          [this](int index) { return describe_(rows_[std::size_t(index)]); });
 }
 
 ListRow tree_row_description(const TreeRow& row, bool highlighted, std::optional<std::size_t> change_count) {
@@ -203,7 +205,7 @@ ListRow tree_row_description(const TreeRow& row, bool highlighted, std::optional
         else
             cells.emplace_back(RowIcon{row.expanded ? folder_open : folder, muted, 14});
     }
-    cells.emplace_back(RowText{.text = QString::fromStdString(row.name),
+    cells.emplace_back(RowText{.text = QString::fromStdString(row.name()),
                                .color = t.color(row.is_dir ? ThemeColor::TextPrimary : ThemeColor::TextSecondary),
                                .weight = row.is_root ? 500 : 400,
                                .grow = true});

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -43,9 +44,9 @@ public:
     ExplorerPanel(Listeners listeners, QWidget* parent);
 
     void show_start_card(const std::vector<std::filesystem::path>& recent_workspaces);
-    // rows and descriptions run in parallel, one description per row.
-    void show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows,
-                        std::vector<ListRow> descriptions);
+    // Describes one row for painting; the list asks only for the rows in view.
+    using RowDescriber = std::function<ListRow(const TreeRow&)>;
+    void show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows, RowDescriber describe);
 
     VirtualList* tree() const { return tree_; }
     const std::vector<TreeRow>& drawn_rows() const { return rows_; }
@@ -63,6 +64,7 @@ private:
     Button* toggle_ignored_ = nullptr;
     VirtualList* tree_ = nullptr;
     std::vector<TreeRow> rows_;
+    RowDescriber describe_;
 };
 
 // One tree row as the list paints it: indentation, chevron or file icon, folder icon, name, and

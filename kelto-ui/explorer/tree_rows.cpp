@@ -11,8 +11,8 @@ std::vector<TreeRow> visible_tree_rows(const Workspace* workspace, const Expande
     if (!workspace) return rows;
     for (const WorkspaceFolder& folder : workspace->folders) {
         const bool is_expanded = expanded.contains(folder.path);
-        rows.push_back({.path = folder.path,
-                        .name = folder.name,
+        rows.push_back({.root_path = folder.path,
+                        .root_name = folder.name,
                         .depth = 0,
                         .is_dir = true,
                         .is_root = true,
@@ -29,14 +29,16 @@ void collect_tree_rows(const fs::path& dir, std::size_t depth, const ExpandedDir
     if (cached == cache.end()) {
         auto listed = read_dir_entries(dir, show_ignored);
         // A folder that cannot be read shows no children, silently, until the cache is emptied.
-        cached = cache.emplace(dir, listed ? std::move(*listed) : std::vector<DirEntry>{}).first;
+        cached = cache.emplace(dir, std::make_shared<const std::vector<DirEntry>>(
+                                        listed ? std::move(*listed) : std::vector<DirEntry>{}))
+                     .first;
     }
-    // The recursion below adds listings to the cache; references to the values survive that.
-    const std::vector<DirEntry>& entries = cached->second;
-    for (const DirEntry& entry : entries) {
+    const DirListing listing = cached->second;
+    for (std::size_t i = 0; i < listing->size(); ++i) {
+        const DirEntry& entry = (*listing)[i];
         const bool is_expanded = entry.is_dir && expanded.contains(entry.path);
-        rows.push_back({.path = entry.path,
-                        .name = entry.name,
+        rows.push_back({.listing = listing,
+                        .entry = i,
                         .depth = depth,
                         .is_dir = entry.is_dir,
                         .is_root = false,

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,20 +18,29 @@
 
 namespace kelto {
 
+// One folder's entries as listed, shared between the cache and the rows drawn from it.
+using DirListing = std::shared_ptr<const std::vector<DirEntry>>;
+
 struct TreeRow {
-    std::filesystem::path path;  // a root row: the workspace folder's path
-    std::string name;            // a root row: the workspace folder's display name
-    std::size_t depth = 0;       // 0 for a workspace folder
+    // A row of an entry shares the listing it comes from, so building a frame's rows copies no
+    // path or name; a root row holds its workspace folder's path and name.
+    DirListing listing;
+    std::size_t entry = 0;
+    std::filesystem::path root_path;
+    std::string root_name;
+
+    std::size_t depth = 0;  // 0 for a workspace folder
     bool is_dir = false;
     bool is_root = false;
     bool is_git = false;    // root rows only: the folder held a ".git" entry
     bool expanded = false;  // folders only: the path is in the expanded set
 
-    bool operator==(const TreeRow&) const = default;
+    const std::filesystem::path& path() const { return listing ? (*listing)[entry].path : root_path; }
+    const std::string& name() const { return listing ? (*listing)[entry].name : root_name; }
 };
 
 using ExpandedDirs = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;
-using DirCache = std::unordered_map<std::filesystem::path, std::vector<DirEntry>, PathHash, PathEqual>;
+using DirCache = std::unordered_map<std::filesystem::path, DirListing, PathHash, PathEqual>;
 
 // Rows stop at this depth: a folder row there may show as expanded but is never listed.
 inline constexpr std::size_t kMaxTreeDepth = 14;

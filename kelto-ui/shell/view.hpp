@@ -138,8 +138,8 @@ public:
     SessionState session;
     std::optional<StatusMessage> status;
     std::optional<Workspace> workspace;
-    std::unordered_set<std::filesystem::path, PathHash, PathEqual> expanded_dirs;
-    std::unordered_map<std::filesystem::path, std::vector<DirEntry>, PathHash, PathEqual> dir_cache;
+    ExpandedDirs expanded_dirs;
+    DirCache dir_cache;
     std::vector<WorkspaceFile> file_index;
     std::vector<Tab> tabs;
     TextInput* search_input;

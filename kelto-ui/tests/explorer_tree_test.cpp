@@ -23,7 +23,7 @@ Workspace workspace_of(std::vector<std::pair<std::string, fs::path>> folders) {
 std::vector<std::string> shape(const std::vector<TreeRow>& rows) {
     std::vector<std::string> out;
     for (const auto& row : rows)
-        out.push_back(fmt::format("{}{}@{}", row.name, row.is_dir ? (row.expanded ? "+" : "/") : "", row.depth));
+        out.push_back(fmt::format("{}{}@{}", row.name(), row.is_dir ? (row.expanded ? "+" : "/") : "", row.depth));
     return out;
 }
 
@@ -55,7 +55,7 @@ TEST(ExplorerTree, RowsComeDepthFirstWithFoldersBeforeFilesAndOnlyExpandedFolder
                                                      "B.txt@1", "linked@1"}));
     EXPECT_TRUE(rows[0].is_root && rows[0].is_git);
     EXPECT_FALSE(rows[2].is_root || rows[2].is_git);
-    EXPECT_EQ(rows[4].path, dir / "src" / "main.rs");
+    EXPECT_EQ(rows[4].path(), dir / "src" / "main.rs");
     // Collapsed folders are never read; a link to a folder is a file and cannot expand.
     EXPECT_EQ(tree.cache.size(), 2u);
     EXPECT_FALSE(tree.cache.contains(dir / "src/util"));
@@ -77,7 +77,7 @@ TEST(ExplorerTree, ListingsComeFromTheCacheUntilItIsEmptied) {
     tree.expanded.erase(dir.path());  // collapse the root, then expand it again
     EXPECT_EQ(shape(tree.rows()), (std::vector<std::string>{"app/@0"}));
     tree.expanded.insert(dir.path());
-    EXPECT_EQ(tree.rows(), first);  // sub-folders stay expanded, and nothing was read again
+    EXPECT_EQ(shape(tree.rows()), shape(first));  // sub-folders stay expanded, and nothing was read again
 
     tree.cache.clear();
     EXPECT_EQ(shape(tree.rows()), (std::vector<std::string>{"app+@0", "sub+@1", "inner+@2", "x.txt@3", "new.txt@2"}));
@@ -102,7 +102,7 @@ TEST(ExplorerTree, AFolderThatCannotBeReadShowsNoChildrenAndStaysCachedEmpty) {
     tree.expanded = {dir / "gone", file};
     EXPECT_EQ(shape(tree.rows()), (std::vector<std::string>{"gone+@0", "file+@0"}));
     ASSERT_TRUE(tree.cache.contains(dir / "gone"));
-    EXPECT_TRUE(tree.cache.at(dir / "gone").empty());
+    EXPECT_TRUE(tree.cache.at(dir / "gone")->empty());
 
     dir.write("gone/now.txt", "");  // appears only after the cache is emptied
     EXPECT_EQ(tree.rows().size(), 2u);
@@ -124,10 +124,10 @@ TEST(ExplorerTree, RowsStopAtDepthFourteen) {
     const auto rows = tree.rows();
     ASSERT_EQ(rows.size(), 15u);
     const TreeRow& last = rows.back();
-    EXPECT_EQ(last.name, "d14");
+    EXPECT_EQ(last.name(), "d14");
     EXPECT_EQ(last.depth, kMaxTreeDepth);
     EXPECT_TRUE(last.expanded);
-    EXPECT_FALSE(tree.cache.contains(last.path));  // shown expanded, never listed
+    EXPECT_FALSE(tree.cache.contains(last.path()));  // shown expanded, never listed
 }
 
 TEST(ExplorerTree, OneFolderUnderTwoRootsSharesItsListingAndExpansion) {

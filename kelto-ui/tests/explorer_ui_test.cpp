@@ -76,8 +76,8 @@ TEST_F(ExplorerUiTest, ARightPressOpensTheMenuAtThePointerAndHighlightsTheRow) {
     EXPECT_FALSE(view.expanded_dirs.contains(files / "dir"));  // the press neither toggles nor opens
     ASSERT_TRUE(shown("kelto-ctx-card"));
     EXPECT_EQ(element("kelto-ctx-card")->mapTo(&view, QPoint(0, 0)), at);
-    EXPECT_TRUE(tree().rows()[1].background.has_value());
-    EXPECT_FALSE(tree().rows()[2].background.has_value());
+    EXPECT_TRUE(tree().row(1).background.has_value());
+    EXPECT_FALSE(tree().row(2).background.has_value());
     EXPECT_TRUE(find_element(view, "ctx-rename") && find_element(view, "ctx-delete"));
 
     press_at(view, row_point(view, 0), Qt::RightButton);  // the root's menu replaces it
