@@ -2,7 +2,6 @@
 
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/clickable_row.hpp"
-#include "kelto-kit/desktop_services.hpp"
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/surface.hpp"

@@ -42,13 +42,13 @@ protected:
 
 TEST_F(FsOpsTest, NamesThatWouldLeaveTheFolderAreRefusedWithoutTouchingTheDisk) {
     const fs::path empty = dir.mkdir("empty");
-    for (const std::string name : std::initializer_list<std::string>{"", "   ", "/abs.txt", "a/", "a//b", "./a", "a/.", "a/../b", "..", "\\lead",
+    for (const std::string& name : std::initializer_list<std::string>{"", "   ", "/abs.txt", "a/", "a//b", "./a", "a/.", "a/../b", "..", "\\lead",
                                    "a\\\\b", "../../escape.txt", std::string("a\0b", 3)}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(message(create_file_in(empty, name)), "Invalid file name.");
         EXPECT_EQ(message(create_folder_in(empty, name)), "Invalid folder name.");
     }
-    for (const std::string name : std::initializer_list<std::string>{"", "  ", ".", "..", "a/b", "a\\b", "/x"}) {
+    for (const std::string& name : std::initializer_list<std::string>{"", "  ", ".", "..", "a/b", "a\\b", "/x"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(message(rename_entry(dir / "other.txt", name)), "Invalid name (cannot contain path separators).");
     }
