@@ -74,7 +74,7 @@ void KeltoAppView::submit_fs_prompt() {
             expanded_dirs.insert(prompt.path);
             dir_cache.clear();
             // Left out until search lands: rebuild_file_index().
-            // Left out until the source-control panel lands: refresh_git().
+            refresh_git();
             fs_prompt.reset();
             set_status(fmt::format("Created {}", created->relative_name), false);
             open_file(created->target);
@@ -108,7 +108,7 @@ void KeltoAppView::submit_fs_prompt() {
             if (prompt.target_is_dir && expanded_dirs.erase(prompt.path)) expanded_dirs.insert(renamed->target);
             dir_cache.clear();
             // Left out until search lands: rebuild_file_index().
-            // Left out until the source-control panel lands: refresh_git().
+            refresh_git();
             set_status(fmt::format("Renamed to {}", renamed->name), false);
             return;
         }
@@ -126,7 +126,7 @@ void KeltoAppView::submit_fs_prompt() {
                 std::erase_if(expanded_dirs, [&](const std::filesystem::path& dir) { return is_at_or_below(dir, prompt.path); });
             dir_cache.clear();
             // Left out until search lands: rebuild_file_index().
-            // Left out until the source-control panel lands: refresh_git().
+            refresh_git();
             fs_prompt.reset();
             set_status(fmt::format("Deleted {}", *deleted), false);
             return;

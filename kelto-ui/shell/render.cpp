@@ -84,8 +84,8 @@ void KeltoAppView::render() {
 
     l.side_title->setText(side_title(sidebar_tab));
     if (sidebar_tab == SidebarTab::Explorer) render_explorer();
-    // Left out until their panels land: render_search_panel or render_git_panel fill their pages,
-    // which stay empty.
+    // Left out until its panel lands: render_search_panel fills its page.
+    if (sidebar_tab == SidebarTab::SourceControl) render_git_panel();
     l.side_body->setCurrentIndex(static_cast<int>(sidebar_tab));
     l.main_split->set_panel_visible(0, sidebar_visible);
     l.editor_terminal_split->set_panel_visible(1, terminal_visible);

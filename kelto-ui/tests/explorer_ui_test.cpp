@@ -7,6 +7,7 @@
 #include "kelto-kit/tests/input_events.hpp"
 #include "kelto-kit/text_input.hpp"
 #include "kelto-kit/virtual_list.hpp"
+#include "kelto-ui/scm/tests/scm_fixture.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
 #include <QLabel>
@@ -245,6 +246,25 @@ TEST_F(ExplorerUiTest, TheStartCardListsRecentWorkspacesThatOpenOnAClick) {
     ASSERT_TRUE(view.workspace);
     EXPECT_EQ(view.workspace->path, app);
     EXPECT_TRUE(shown("explorer-tree-scroll"));
+}
+
+class RepoMenuTest : public ScmTest {};
+
+TEST_F(RepoMenuTest, ARightPressOnARepositoryItemOpensItsMenu) {
+    add_repo("one");
+    auto& view = open_workspace_view();
+    view.show();
+    frame();
+    QWidget* item = find_element(view, "git-repo-item", 0);
+    ASSERT_NE(item, nullptr);
+    const QPoint at = centre_in_window(*item);
+    press_at(view, at, Qt::RightButton);
+    frame();
+    ASSERT_TRUE(view.context_menu);
+    const auto& menu = std::get<RepoMenu>(*view.context_menu);
+    EXPECT_EQ(menu.repo, view.repos[0].path);
+    EXPECT_EQ(menu.position, at);
+    EXPECT_TRUE(find_element(view, "ctx-git-copy") && find_element(view, "ctx-git-copy")->isVisible());
 }
 
 }  // namespace
