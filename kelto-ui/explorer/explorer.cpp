@@ -8,10 +8,26 @@
 #include "kelto-ui/shell/root_layout.hpp"
 #include "kelto-ui/shell/view.hpp"
 
+#include <QEvent>
 #include <QPointer>
 
 namespace kelto {
 namespace {
+
+// The open menu's card is placed again when the window changes size, so it stays inside it.
+class MenuFollowsResize : public QObject {
+public:
+    explicit MenuFollowsResize(KeltoAppView& view) : QObject(&view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            auto& view = static_cast<KeltoAppView&>(*parent());
+            if (view.context_menu) view.notify();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 using ChangeCounts = std::unordered_map<std::filesystem::path, std::size_t, PathHash, PathEqual>;
 
@@ -108,6 +124,7 @@ FsPromptCard* build_explorer_layers(KeltoAppView& view, LayerStack& layers) {
     QObject::connect(&layers.context_menu(), &Layer::dismiss_requested, &view, [weak] {
         if (weak) weak->close_context_menu();
     });
+    view.installEventFilter(new MenuFollowsResize(view));
     return card;
 }
 

@@ -87,6 +87,17 @@ TEST_F(ExplorerUiTest, ARightPressOpensTheMenuAtThePointerAndHighlightsTheRow) {
     EXPECT_EQ(find_element(view, "ctx-rename"), nullptr);
 }
 
+TEST_F(ExplorerUiTest, TheMenuCardStaysInsideTheWindowAsItChangesSize) {
+    auto& view = shown_view();
+    view.open_entry_context_menu(files / "top.txt", false, false, QPoint(1300, 800));
+    frame();
+    auto card_at = [&] { return element("kelto-ctx-card")->mapTo(&view, QPoint(0, 0)); };
+    EXPECT_EQ(card_at(), QPoint(1360 - 240 - 8, 860 - 315 - 8));
+    view.resize(900, 700);
+    frame();
+    EXPECT_EQ(card_at(), QPoint(652, 377));
+}
+
 TEST_F(ExplorerUiTest, TheMenuBackdropClosesTheMenuAndLetsThePressThrough) {
     auto& view = shown_view();
     press_at(view, row_point(view, 2), Qt::RightButton);
