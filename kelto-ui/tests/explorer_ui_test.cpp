@@ -87,6 +87,23 @@ TEST_F(ExplorerUiTest, ARightPressOpensTheMenuAtThePointerAndHighlightsTheRow) {
     EXPECT_EQ(find_element(view, "ctx-rename"), nullptr);
 }
 
+TEST_F(ExplorerUiTest, TheRootBadgeCountsRepositoryChangesAndARepositoryMenuHighlightsNoRow) {
+    auto& view = shown_view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.git_busy == 0; }));  // the opening scan is over
+    RepoStatus changed{.path = files.path()};
+    changed.staged = {{"a", ChangeKind::Modified}, {"b", ChangeKind::Added}};
+    changed.unstaged = {{"c", ChangeKind::Untracked}};
+    view.repos = {changed, RepoStatus{.path = files / "dir"}};
+    view.open_repo_context_menu(files / "dir", QPoint(40, 40));
+    frame();
+    const ListRow root = tree().row(0);
+    const auto& root_cells = root.lines.at(0);
+    ASSERT_EQ(root_cells.size(), 5u);
+    EXPECT_EQ(std::get<RowText>(root_cells[4]).text, "3");
+    EXPECT_EQ(tree().row(1).lines.at(0).size(), 3u);  // no badge below the roots
+    for (int i = 0; i < tree().row_count(); ++i) EXPECT_FALSE(tree().row(i).background) << i;
+}
+
 TEST_F(ExplorerUiTest, TheMenuCardStaysInsideTheWindowAsItChangesSize) {
     auto& view = shown_view();
     view.open_entry_context_menu(files / "top.txt", false, false, QPoint(1300, 800));
