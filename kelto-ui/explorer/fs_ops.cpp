@@ -24,15 +24,6 @@
 namespace kelto {
 namespace fs = std::filesystem;
 
-std::string os_error_text(int code) {
-#ifdef _WIN32
-    const std::error_code ec(code, std::system_category());
-#else
-    const std::error_code ec(code, std::generic_category());
-#endif
-    return fmt::format("{} (os error {})", ec.message(), code);
-}
-
 std::string entry_display_name(const fs::path& entry) {
     const fs::path name = last_name(entry);
     return name.empty() || !path_is_unicode(name) ? "item" : path_to_utf8(name);
@@ -53,7 +44,16 @@ bool removed_by_delete(const fs::path& path, const fs::path& entry, bool is_dir)
 
 namespace {
 
+// A system error as the prompt's messages show it.
 std::string os_error_text(const std::error_code& ec) { return fmt::format("{} (os error {})", ec.message(), ec.value()); }
+
+std::string os_error_text(int code) {
+#ifdef _WIN32
+    return os_error_text(std::error_code(code, std::system_category()));
+#else
+    return os_error_text(std::error_code(code, std::generic_category()));
+#endif
+}
 
 // One name that, joined to a folder, names an entry directly inside it.
 bool is_plain_name(std::string_view part) {

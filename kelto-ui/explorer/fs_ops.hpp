@@ -49,7 +49,4 @@ std::optional<std::filesystem::path> path_after_rename(const std::filesystem::pa
 // True when deleting the entry removes path: the entry itself, or with a folder a path below it.
 bool removed_by_delete(const std::filesystem::path& path, const std::filesystem::path& entry, bool is_dir);
 
-// A system error as the prompt's messages show it: "{message} (os error {number})".
-std::string os_error_text(int code);
-
 }  // namespace kelto
