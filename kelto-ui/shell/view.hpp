@@ -12,6 +12,7 @@
 #include "kelto-platform/paths.hpp"
 #include "kelto-kit/ui_runtime.hpp"
 #include "kelto-platform/error.hpp"
+#include "kelto-ui/explorer/tree_rows.hpp"
 #include "kelto-ui/shell/panel_types.hpp"
 #include "kelto-ui/shell/view_services.hpp"
 #include "kelto-ui/shell/view_types.hpp"
@@ -144,6 +145,28 @@ public:
     void on_quick_open_input(InputEvent event);
     void on_palette_input(InputEvent event);
 
+    // Explorer: the tree, the prompt and the context menu.
+    std::vector<TreeRow> visible_tree_rows();
+    void toggle_dir_expanded(std::filesystem::path path);
+    std::string workspace_relative_path(const std::filesystem::path& path) const;
+    void refresh_explorer();
+    void on_recent_workspace(std::filesystem::path path);
+    void on_tree_row_click(const std::filesystem::path& path, bool is_dir);
+    void open_entry_context_menu(const std::filesystem::path& path, bool is_dir, bool is_root, QPoint position);
+    void open_repo_context_menu(const std::filesystem::path& repo, QPoint position);
+    void close_context_menu();
+    void open_terminal_at(const std::filesystem::path& folder);
+    void open_external_terminal_at(const std::filesystem::path& folder);
+    void reveal_path(const std::filesystem::path& path);
+    void copy_path(const std::filesystem::path& path);
+    void copy_relative_path(const std::filesystem::path& path);
+    void copy_repo_path(const std::filesystem::path& repo);
+    void open_fs_prompt(FsPrompt prompt);
+    void submit_fs_prompt();
+    void cancel_fs_prompt();
+    void explorer_action();
+    void on_fs_prompt_input(InputEvent event);
+
     QWidget* focus_handle;
     // `runtime`, the AI jobs' async runtime, joins here with the commit-message engine.
     std::vector<QMetaObject::Connection> _subscriptions;
@@ -151,8 +174,8 @@ public:
     SessionState session;
     std::optional<StatusMessage> status;
     std::optional<Workspace> workspace;
-    std::unordered_set<std::filesystem::path, PathHash, PathEqual> expanded_dirs;
-    std::unordered_map<std::filesystem::path, std::vector<DirEntry>, PathHash, PathEqual> dir_cache;
+    ExpandedDirs expanded_dirs;
+    DirCache dir_cache;
     std::vector<WorkspaceFile> file_index;
     std::vector<Tab> tabs;
     TextInput* search_input;
@@ -204,6 +227,9 @@ private:
     void subscribe_inputs();
     void render_tab_strip();
     void render_editor_area();
+    void render_explorer();
+    void render_fs_prompt();
+    void render_context_menu();
     EditorTab* active_editor_tab();
     // Adds a tab's widget to the editor area and brings it to the front at once, so it can take the
     // focus before the next render; later renders show it while its tab is active.
