@@ -144,33 +144,33 @@ TEST(ExplorerTree, OneFolderUnderTwoRootsSharesItsListingAndExpansion) {
 }
 
 TEST(ExplorerTree, WorkspaceRelativePaths) {
-    const Workspace app = workspace_of({{"app", "/work/app"}});
-    const Workspace both = workspace_of({{"app", "/work/app"}, {"lib", "/work/lib"}});
-    const Workspace nested = workspace_of({{"outer", "/work"}, {"app", "/work/app"}});
+    const Workspace app = workspace_of({{"app", "/projects/app"}});
+    const Workspace both = workspace_of({{"app", "/projects/app"}, {"lib", "/projects/lib"}});
+    const Workspace nested = workspace_of({{"outer", "/projects"}, {"app", "/projects/app"}});
     struct Case {
         const char* path;
         const Workspace* workspace;
         const char* expected;
     };
     const Case cases[] = {
-        {"/work/app", &app, "app"},
-        {"/work/app", &both, "app"},
-        {"/work/app/src/main.rs", &app, "src/main.rs"},
-        {"/work/app/src/main.rs", &both, "app/src/main.rs"},
-        {"/work/lib/x.txt", &app, "/work/lib/x.txt"},
-        {"/work/lib/x.txt", &both, "lib/x.txt"},
-        {"/work/app//src/./main.rs", &app, "src/main.rs"},  // component by component
-        {"/work/apple/x.txt", &app, "/work/apple/x.txt"},
-        {"/work/app/src/main.rs", &nested, "outer/app/src/main.rs"},  // the first folder wins
-        {"/work/app/a\\b.txt", &app, "a\\b.txt"},  // a backslash is part of a Linux file name
+        {"/projects/app", &app, "app"},
+        {"/projects/app", &both, "app"},
+        {"/projects/app/src/main.rs", &app, "src/main.rs"},
+        {"/projects/app/src/main.rs", &both, "app/src/main.rs"},
+        {"/projects/lib/x.txt", &app, "/projects/lib/x.txt"},
+        {"/projects/lib/x.txt", &both, "lib/x.txt"},
+        {"/projects/app//src/./main.rs", &app, "src/main.rs"},  // component by component
+        {"/projects/apple/x.txt", &app, "/projects/apple/x.txt"},
+        {"/projects/app/src/main.rs", &nested, "outer/app/src/main.rs"},  // the first folder wins
+        {"/projects/app/a\\b.txt", &app, "a\\b.txt"},  // a backslash is part of a Linux file name
         {"/elsewhere/a\\b.txt", &app, "/elsewhere/a\\b.txt"},
-        {"/work/app/x.txt", nullptr, "/work/app/x.txt"},
+        {"/projects/app/x.txt", nullptr, "/projects/app/x.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(workspace_relative_path(c.workspace, c.path), c.expected);
     }
-    EXPECT_EQ(workspace_relative_path(&app, fs::path("/work/app/bad\xff.txt")), "bad\xEF\xBF\xBD.txt");
+    EXPECT_EQ(workspace_relative_path(&app, fs::path("/projects/app/bad\xff.txt")), "bad\xEF\xBF\xBD.txt");
 }
 
 }  // namespace
