@@ -83,8 +83,9 @@ void KeltoAppView::render() {
     l.nav_terminal->setProperty("active", terminal_visible);
 
     l.side_title->setText(side_title(sidebar_tab));
-    // Left out until their panels land: render_explorer, render_search_panel or render_git_panel fill
-    // this page, which stays empty.
+    // Left out until their panels land: render_explorer or render_git_panel fill their pages, which
+    // stay empty.
+    if (sidebar_visible && sidebar_tab == SidebarTab::Search) render_search_panel();
     l.side_body->setCurrentIndex(static_cast<int>(sidebar_tab));
     l.main_split->set_panel_visible(0, sidebar_visible);
     l.editor_terminal_split->set_panel_visible(1, terminal_visible);
@@ -104,7 +105,8 @@ void KeltoAppView::render() {
     render_tab_strip();
     render_editor_area();
     // Left out until the terminal lands: render_terminal_panel, into the empty terminal panel.
-    // Left out until their panels land: the layers of render_overlay, render_fs_prompt, render_context_menu.
+    render_overlay();
+    // Left out until the explorer lands: the layers of render_fs_prompt, render_context_menu.
 
     const auto right = right_status_texts(*this);
     for (std::size_t i = 0; i < right.size(); ++i) {

@@ -4,10 +4,12 @@
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/icons.hpp"
+#include "kelto-kit/layers.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/panel_group.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-ui/tabs/editor_area.hpp"
+#include "kelto-ui/search/search_widgets.hpp"
 #include "kelto-ui/shell/rail_slot.hpp"
 #include "kelto-ui/tabs/tab_strip.hpp"
 #include "kelto-ui/shell/view.hpp"
@@ -249,7 +251,12 @@ std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     body->addWidget(main_split, 1);
     root->addLayout(body, 1);
     root->addWidget(build_status_bar(view, *layout));
+    layout->layers = std::make_unique<LayerStack>(view);
+    layout->search = build_search_widgets(view, *layout->side_body->widget(static_cast<int>(SidebarTab::Search)),
+                                          layout->layers->overlay());
     return layout;
 }
+
+RootLayout::~RootLayout() = default;
 
 }  // namespace kelto

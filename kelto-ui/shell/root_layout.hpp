@@ -12,12 +12,14 @@ class QWidget;
 namespace kelto {
 
 class Button;
+class LayerStack;
 class EditorArea;
 class ElidedLabel;
 class KeltoAppView;
 class PanelGroup;
 class RailSlot;
 class TabStrip;
+struct SearchWidgets;
 
 struct StatusItem {
     QWidget* row = nullptr;
@@ -40,6 +42,10 @@ struct RootLayout {
     StatusItem terminal;
     ElidedLabel* message = nullptr;
     std::array<QLabel*, 3> right_texts{};
+    std::unique_ptr<LayerStack> layers;
+    std::unique_ptr<SearchWidgets> search;
+
+    ~RootLayout();
 };
 
 std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view);

@@ -31,7 +31,8 @@ void KeltoAppView::open_workspace(std::filesystem::path path) {
     workspace = std::move(*loaded);
     session.remember_workspace(workspace->path);
     (void)save_session(session);  // the session is a convenience; a failed write is not reported
-    // Left out until search and the source-control panel land: rebuild_file_index(), then refresh_git().
+    rebuild_file_index();
+    // Left out until the source-control panel lands: refresh_git().
     set_status(fmt::format("Loaded '{}' ({} root(s), {} git repo(s))", workspace->name, workspace->folders.size(),
                            repo_roots.size()),
                false);
@@ -52,7 +53,7 @@ void KeltoAppView::toggle_ignored_files() {
     settings.show_ignored_files = !settings.show_ignored_files;
     (void)save_settings(settings);  // the new value holds in memory even when it cannot be saved
     dir_cache.clear();
-    // Left out until search lands: rebuild_file_index().
+    rebuild_file_index();
     notify();
 }
 
