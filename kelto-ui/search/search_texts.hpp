@@ -1,5 +1,6 @@
 #pragma once
-// The texts the search panel and quick open show for the view's state.
+// The limits of the file index, the content search and quick open's list, and the texts the
+// search panel and quick open show for the view's state.
 
 #include "kelto-search/content_search.hpp"
 
