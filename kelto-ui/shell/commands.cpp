@@ -3,7 +3,6 @@
 #include "kelto-ui/search/palette_filter.hpp"
 #include "kelto-ui/shell/view.hpp"
 
-
 #include <algorithm>
 #include <functional>
 #include <string>

@@ -12,10 +12,10 @@ class QWidget;
 namespace kelto {
 
 class Button;
-class LayerStack;
 class EditorArea;
 class ElidedLabel;
 class KeltoAppView;
+class LayerStack;
 class PanelGroup;
 class RailSlot;
 class TabStrip;
