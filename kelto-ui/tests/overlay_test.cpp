@@ -118,6 +118,17 @@ TEST_F(OverlayTest, QuickOpenRowClickAndNoMatch) {
     EXPECT_EQ(view.tabs.size(), 1u);
 }
 
+TEST_F(OverlayTest, QuickOpenWithoutAWorkspaceListsNothing) {
+    auto& view = shown(make_view());
+    view.on_quick_open();
+    frame();
+    EXPECT_EQ(element<QLabel>("quick-open-count")->text(), "0 indexed files");
+    EXPECT_EQ(element<VirtualList>("quick-open-list")->row_count(), 0);
+    EXPECT_FALSE(element("quick-open-list")->isVisible());  // the empty text stands in its place
+    QTest::keyClick(view.quick_open_input, Qt::Key_Return);
+    EXPECT_EQ(view.overlay, OverlayKind::QuickOpen);
+}
+
 TEST_F(OverlayTest, PaletteFiltersRowsAndRunsThem) {
     auto& view = shown_view();
     QTest::keyClick(&view, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);

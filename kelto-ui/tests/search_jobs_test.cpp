@@ -119,6 +119,11 @@ TEST_F(SearchJobsTest, ANewerSearchWinsAndABlankQueryEmptiesTheListForGood) {
     ASSERT_EQ(view.search_results.size(), 1u);
     EXPECT_EQ(view.search_results[0].preview, "beta");
 
+    view.search_input->set_value(" ");
+    view.on_search_case_toggle();  // with a blank query the toggle flips and the list empties
+    EXPECT_TRUE(view.search_case_sensitive);
+    EXPECT_TRUE(view.search_results.empty());
+
     view.status.reset();
     search(view, "alpha");
     search(view, "   ");  // empties the list at once; the search still running never refills it
