@@ -26,8 +26,9 @@ protected:
         view.search_input->set_value(query);
         QTest::keyClick(view.search_input, Qt::Key_Return);
     }
-    QString status_text() {
-        frame();
+    // Drawn at once, so a job that finishes meanwhile cannot be applied before the text is read.
+    QString status_text(KeltoAppView& view) {
+        view.render();
         return element<QLabel>("search-status")->text();
     }
 };
@@ -79,7 +80,7 @@ TEST_F(SearchJobsTest, AnIndexOfAWorkspaceNoLongerOpenIsDropped) {
 TEST_F(SearchJobsTest, SearchTextsCountsAndCap) {
     auto& view = make_view();
     view.on_focus_search();
-    EXPECT_EQ(status_text(), "0 result(s) (capped at 250)");
+    EXPECT_EQ(status_text(view), "0 result(s) (capped at 250)");
 
     search(view, "foo");  // no workspace
     ASSERT_TRUE(view.status);
@@ -94,16 +95,16 @@ TEST_F(SearchJobsTest, SearchTextsCountsAndCap) {
     view.open_workspace(files / "w");
     search(view, "  Needle ");
     EXPECT_TRUE(view.search_running);
-    EXPECT_EQ(status_text(), "Searching workspace...");
+    EXPECT_EQ(status_text(view), "Searching workspace...");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.search_running; }));
     EXPECT_EQ(view.search_results.size(), 250u);  // case-insensitive: the 300 lines reach the cap
-    EXPECT_EQ(status_text(), "250 result(s) (capped at 250)");
+    EXPECT_EQ(status_text(view), "250 result(s) (capped at 250)");
 
     view.on_search_case_toggle();  // the same query again, now matching case
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.search_running; }));
     ASSERT_EQ(view.search_results.size(), 1u);
     EXPECT_EQ(view.search_results[0].preview, "a Needle here");
-    EXPECT_EQ(status_text(), "1 result(s) (capped at 250)");
+    EXPECT_EQ(status_text(view), "1 result(s) (capped at 250)");
 }
 
 TEST_F(SearchJobsTest, ANewerSearchWinsAndABlankQueryEmptiesTheListForGood) {
