@@ -83,9 +83,9 @@ void KeltoAppView::render() {
     l.nav_terminal->setProperty("active", terminal_visible);
 
     l.side_title->setText(side_title(sidebar_tab));
-    // Left out until their panels land: render_explorer or render_git_panel fill their pages, which
-    // stay empty.
+    // Left out until the explorer lands: render_explorer fills its page.
     if (sidebar_visible && sidebar_tab == SidebarTab::Search) render_search_panel();
+    if (sidebar_tab == SidebarTab::SourceControl) render_git_panel();
     l.side_body->setCurrentIndex(static_cast<int>(sidebar_tab));
     l.main_split->set_panel_visible(0, sidebar_visible);
     l.editor_terminal_split->set_panel_visible(1, terminal_visible);
