@@ -13,7 +13,7 @@
 namespace kelto {
 namespace {
 
-// Two lines of extra-small text inside 0.5 rem of padding, 0.25 rem apart.
+// Two lines of extra-small text, about 16 px each and 2 px apart, inside 0.5 rem of padding.
 constexpr int kHitRowHeight = 2 * rem(0.5) + 2 * 16 + 2;
 
 ListStyle hit_list_style() {

@@ -1,7 +1,6 @@
 // Drawing the search panel and the open overlay card from the view's fields.
 
 #include "kelto-kit/kit.hpp"
-#include "kelto-kit/layers.hpp"
 #include "kelto-kit/desktop_services.hpp"
 #include "kelto-search/fuzzy_rank.hpp"
 #include "kelto-ui/search/list_card.hpp"
