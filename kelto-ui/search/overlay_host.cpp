@@ -20,17 +20,19 @@ void OverlayHost::add_card(OverlayKind kind, QWidget* card) {
 }
 
 void OverlayHost::show(OverlayKind kind) {
+    bool switched = false;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
         if (!cards_[i] || cards_[i]->isVisibleTo(column_) == (i == static_cast<std::size_t>(kind))) continue;
         cards_[i]->setVisible(i == static_cast<std::size_t>(kind));
-        // Size hints are cached up to the card's frame; a closed layer must open at the new size.
+        // Size hints are cached up to the card's frame; the layer must place the new card at its size.
         cards_[i]->updateGeometry();
         column_->updateGeometry();
+        switched = true;
     }
     if (kind == OverlayKind::None) {
         layer_.hide();  // closed by the view: no dismiss request
-    } else if (!layer_.is_open()) {
-        layer_.open();
+    } else if (switched || !layer_.is_open()) {
+        layer_.open();  // places the card now, so no frame shows it at the previous card's size
     }
 }
 

@@ -151,6 +151,7 @@ TEST_F(OverlayTest, PaletteFiltersRowsAndRunsThem) {
     EXPECT_EQ(view.overlay, OverlayKind::Settings);
     EXPECT_TRUE(element("set-wrap")->isVisible());
     EXPECT_FALSE(element("palette-list")->isVisible());
+    EXPECT_EQ(element("kelto-overlay-card")->width(), 520);  // placed at the new card's size at once
 }
 
 TEST_F(OverlayTest, SearchPanelSearchesOnEnterAndOpensAHitAtItsLine) {
