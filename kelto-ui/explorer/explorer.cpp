@@ -58,7 +58,7 @@ std::string KeltoAppView::workspace_relative_path(const std::filesystem::path& p
 
 void KeltoAppView::refresh_explorer() {
     dir_cache.clear();
-    // Left out until search lands: rebuild_file_index().
+    rebuild_file_index();
     notify();
 }
 

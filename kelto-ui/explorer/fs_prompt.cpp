@@ -73,7 +73,7 @@ void KeltoAppView::submit_fs_prompt() {
             if (!created) return set_status(std::move(created.error()), true);
             expanded_dirs.insert(prompt.path);
             dir_cache.clear();
-            // Left out until search lands: rebuild_file_index().
+            rebuild_file_index();
             refresh_git();
             fs_prompt.reset();
             set_status(fmt::format("Created {}", created->relative_name), false);
@@ -86,7 +86,7 @@ void KeltoAppView::submit_fs_prompt() {
             expanded_dirs.insert(prompt.path);
             expanded_dirs.insert(created->target);
             dir_cache.clear();
-            // Left out until search lands: rebuild_file_index().
+            rebuild_file_index();
             fs_prompt.reset();
             set_status(fmt::format("Created folder {}", created->relative_name), false);
             return;
@@ -107,7 +107,7 @@ void KeltoAppView::submit_fs_prompt() {
             }
             if (prompt.target_is_dir && expanded_dirs.erase(prompt.path)) expanded_dirs.insert(renamed->target);
             dir_cache.clear();
-            // Left out until search lands: rebuild_file_index().
+            rebuild_file_index();
             refresh_git();
             set_status(fmt::format("Renamed to {}", renamed->name), false);
             return;
@@ -125,7 +125,7 @@ void KeltoAppView::submit_fs_prompt() {
             if (prompt.target_is_dir)
                 std::erase_if(expanded_dirs, [&](const std::filesystem::path& dir) { return is_at_or_below(dir, prompt.path); });
             dir_cache.clear();
-            // Left out until search lands: rebuild_file_index().
+            rebuild_file_index();
             refresh_git();
             fs_prompt.reset();
             set_status(fmt::format("Deleted {}", *deleted), false);

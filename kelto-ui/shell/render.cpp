@@ -84,7 +84,7 @@ void KeltoAppView::render() {
 
     l.side_title->setText(side_title(sidebar_tab));
     if (sidebar_tab == SidebarTab::Explorer) render_explorer();
-    // Left out until its panel lands: render_search_panel fills its page.
+    if (sidebar_visible && sidebar_tab == SidebarTab::Search) render_search_panel();
     if (sidebar_tab == SidebarTab::SourceControl) render_git_panel();
     l.side_body->setCurrentIndex(static_cast<int>(sidebar_tab));
     l.main_split->set_panel_visible(0, sidebar_visible);
@@ -105,7 +105,7 @@ void KeltoAppView::render() {
     render_tab_strip();
     render_editor_area();
     // Left out until the terminal lands: render_terminal_panel, into the empty terminal panel.
-    // Left out until its panel lands: the layer of render_overlay.
+    render_overlay();
     render_fs_prompt();
     render_context_menu();
 

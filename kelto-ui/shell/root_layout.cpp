@@ -4,12 +4,14 @@
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/icons.hpp"
+#include "kelto-kit/layers.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/panel_group.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-ui/explorer/explorer_layout.hpp"
 #include "kelto-ui/explorer/explorer_panel.hpp"
 #include "kelto-ui/tabs/editor_area.hpp"
+#include "kelto-ui/search/search_widgets.hpp"
 #include "kelto-ui/shell/rail_slot.hpp"
 #include "kelto-ui/tabs/tab_strip.hpp"
 #include "kelto-ui/shell/view.hpp"
@@ -255,7 +257,11 @@ std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     root->addWidget(build_status_bar(view, *layout));
     layout->layers = std::make_unique<LayerStack>(view);
     layout->fs_prompt_card = build_explorer_layers(view, *layout->layers);
+    layout->search = build_search_widgets(view, *layout->side_body->widget(static_cast<int>(SidebarTab::Search)),
+                                          layout->layers->overlay());
     return layout;
 }
+
+RootLayout::~RootLayout() = default;
 
 }  // namespace kelto

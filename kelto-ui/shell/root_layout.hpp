@@ -22,6 +22,7 @@ class KeltoAppView;
 class PanelGroup;
 class RailSlot;
 class TabStrip;
+struct SearchWidgets;
 
 struct StatusItem {
     QWidget* row = nullptr;
@@ -47,6 +48,9 @@ struct RootLayout {
     std::array<QLabel*, 3> right_texts{};
     std::unique_ptr<LayerStack> layers;  // overlay < file prompt < context menu
     FsPromptCard* fs_prompt_card = nullptr;
+    std::unique_ptr<SearchWidgets> search;
+
+    ~RootLayout();
 };
 
 std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view);
