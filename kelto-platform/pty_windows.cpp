@@ -199,6 +199,9 @@ Result<PtyChild> PseudoTerminal::spawn(const PtyCommand& command) {
     }
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
+    // Empty standard handles: a program started from a process whose own streams are redirected
+    // would otherwise write there instead of into the pseudo console.
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.lpAttributeList = attrs;
 
     std::wstring command_line;

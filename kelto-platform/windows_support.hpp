@@ -43,7 +43,8 @@ private:
     HANDLE h_ = nullptr;
 };
 
-std::wstring widen(std::string_view utf8);
+// Texts may be WTF-8 (paths from path_to_utf8), so an unpaired surrogate survives.
+std::wstring widen(std::string_view text);
 
 // Quotes one argument so that the C runtime's command-line parser hands it back unchanged.
 void append_quoted(std::wstring& line, const std::wstring& arg);

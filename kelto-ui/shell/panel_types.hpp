@@ -6,6 +6,8 @@
 #include "kelto-git/status.hpp"
 #include "kelto-editor/code_editor.hpp"
 #include "kelto-editor/diff_view.hpp"
+#include "kelto-search/content_search.hpp"
+#include "kelto-search/file_index.hpp"
 #include "kelto-terminal/session.hpp"
 
 #include <QMetaObject>
@@ -105,15 +107,6 @@ struct TerminalTab {
     std::filesystem::path cwd;  // the start folder as requested
     std::shared_ptr<TerminalSession> session;
     std::uint64_t id = 0;
-};
-
-struct WorkspaceFile {
-    std::filesystem::path path;
-};
-
-struct SearchHit {
-    std::filesystem::path path;
-    std::size_t line = 0;  // 1-based
 };
 
 struct EntryMenu {

@@ -127,14 +127,9 @@ QWidget* KeltoAppView::render_terminal_picker() {
         terminal_picker_ = new TerminalPickerCard(
             {.row_clicked = [weak](const std::filesystem::path& folder) { if (weak) weak->on_terminal_picker_row(folder); },
              .browse = [weak] { if (weak) weak->open_terminal_in_folder(); },
-             .cancel =
-                 [weak] {
-                     if (!weak) return;
-                     weak->overlay = OverlayKind::None;
-                     weak->notify();
-                 }},
+             .cancel = [weak] { if (weak) weak->close_overlay(); }},
             this);
-        terminal_picker_->hide();  // the overlay host shows it
+        terminal_picker_->hide();  // until the overlay host shows it
     }
     terminal_picker_->show_folders(workspace ? clone_workspace_folders(workspace->folders) : std::vector<WorkspaceFolder>{});
     return terminal_picker_;

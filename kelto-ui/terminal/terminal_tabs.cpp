@@ -1,6 +1,5 @@
 // The terminal tabs of the main view: starting a session in a new tab, showing and hiding the
-// panel, closing a tab, the default start folder, and the handlers of the panel's buttons and of
-// the "Open in Terminal" entries of the explorer and the source-control panel.
+// panel, closing a tab, the default start folder, and the handlers of the panel's buttons.
 
 #include "kelto-kit/ui_runtime.hpp"
 #include "kelto-platform/paths.hpp"
@@ -156,20 +155,6 @@ void KeltoAppView::open_external_terminal_here() {
     if (const Status opened = open_external_terminal(folder); !opened) {
         set_status(fmt::format("External terminal failed: {}", opened.error().outermost()), true);
     }
-}
-
-void KeltoAppView::open_external_terminal_at(const fs::path& path) {
-    context_menu.reset();
-    if (const Status opened = open_external_terminal(path); !opened) {
-        set_status(fmt::format("External terminal failed: {}", opened.error().outermost()), true);
-    }
-    notify();
-}
-
-void KeltoAppView::open_terminal_at(const fs::path& folder) {
-    context_menu.reset();
-    new_terminal(folder);
-    notify();
 }
 
 void KeltoAppView::jump_terminal_to_bottom(const std::shared_ptr<TerminalSession>& session) {

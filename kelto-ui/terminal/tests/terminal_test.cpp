@@ -154,6 +154,14 @@ TEST_F(TerminalTest, TitlesAndStartFolders) {
     EXPECT_EQ(view.terminals[1].title, "away \u00b7 sh");
     EXPECT_EQ(view.terminals[1].cwd, missing);  // as requested
     EXPECT_EQ(view.terminals[1].session->cwd, std::filesystem::current_path());  // where it started
+
+    // The "Open in Integrated Terminal" entry of a context menu.
+    view.context_menu = RepoMenu{.repo = files.path()};
+    view.open_terminal_at(files.path());
+    EXPECT_FALSE(view.context_menu);
+    ASSERT_EQ(view.terminals.size(), 3u);
+    EXPECT_EQ(view.terminals[2].cwd, files.path());
+    EXPECT_EQ(view.active_terminal, 2u);
 }
 
 TEST_F(TerminalTest, FailuresReachTheStatusLine) {
@@ -244,8 +252,10 @@ TEST_F(TerminalTest, FolderPickerListsTheWorkspaceFoldersAndStartsTerminals) {
     const auto manifest = files.write("team.kelto-workspace", R"({"folders": [{"path": "repo"}, {"path": "plain"}]})");
     auto& view = shown_view(manifest);
     view.run_command("new_terminal_in_folder");
+    frame();
     EXPECT_EQ(view.overlay, OverlayKind::TerminalFolderPicker);
     QWidget* card = view.render_terminal_picker();
+    EXPECT_TRUE(card->isVisible());  // in the overlay host, over the backdrop
     EXPECT_EQ(find_element_as<QLabel>(*card, "term-picker-count")->text(), "2 root(s)");
     ASSERT_NE(find_element(*card, "term-pick-root", 1), nullptr);
     dynamic_cast<ClickableRow*>(find_element(*card, "term-pick-root", 1))->clicked();
@@ -270,6 +280,8 @@ TEST_F(TerminalTest, FolderPickerListsTheWorkspaceFoldersAndStartsTerminals) {
     view.show_terminal_folder_picker();
     find_element_as<Button>(*view.render_terminal_picker(), "term-picker-close")->click();
     EXPECT_EQ(view.overlay, OverlayKind::None);
+    frame();
+    EXPECT_FALSE(card->isVisible());
 }
 
 TEST_F(TerminalTest, FolderPickerWithoutAWorkspace) {
@@ -277,8 +289,7 @@ TEST_F(TerminalTest, FolderPickerWithoutAWorkspace) {
     QWidget* card = view.render_terminal_picker();
     EXPECT_EQ(find_element_as<QLabel>(*card, "term-picker-count")->text(), "0 root(s)");
     EXPECT_EQ(find_element(*card, "term-pick-root", 0), nullptr);
-    delete card;  // the overlay host may own and drop the card; the next draw makes a new one
-    EXPECT_NE(view.render_terminal_picker(), nullptr);
+    EXPECT_TRUE(find_element(*card, "term-folder-list")->findChild<QLabel*>()->isVisibleTo(card));  // the empty text
 }
 
 TEST_F(TerminalTest, CopyPutsTheVisibleTextOnTheClipboard) {
