@@ -176,15 +176,30 @@ TerminalEmulator::TerminalEmulator(std::uint16_t rows, std::uint16_t cols, std::
 TerminalEmulator::~TerminalEmulator() { vterm_free(vt_); }
 
 void TerminalEmulator::feed(std::string_view bytes) {
+    bool dropping = scanner_.dropping();
     std::size_t start = 0;
-    for (const QueryHit& hit : scanner_.scan(bytes)) {
-        // The cursor is reported where the output before the query has left it.
-        write_to_vterm(vt_, bytes.substr(start, hit.end - start));
-        start = hit.end;
-        const auto [row, col] = cursor();
-        replies_(query_reply(hit.query, row, col));
+    for (const ScanEvent& event : scanner_.scan(bytes)) {
+        switch (event.kind) {
+            case ScanEvent::Kind::Query: {
+                // The cursor is reported where the output before the query has left it.
+                write_to_vterm(vt_, bytes.substr(start, event.pos - start));
+                start = event.pos;
+                const auto [row, col] = cursor();
+                replies_(query_reply(event.query, row, col));
+                break;
+            }
+            case ScanEvent::Kind::DropFrom:
+                write_to_vterm(vt_, bytes.substr(start, event.pos - start));
+                write_to_vterm(vt_, "\x18");  // cancels the part the emulator has seen
+                dropping = true;
+                break;
+            case ScanEvent::Kind::DropUntil:
+                start = event.pos;
+                dropping = false;
+                break;
+        }
     }
-    write_to_vterm(vt_, bytes.substr(start));
+    if (!dropping) write_to_vterm(vt_, bytes.substr(start));
 }
 
 void TerminalEmulator::resize(std::uint16_t rows, std::uint16_t cols) {

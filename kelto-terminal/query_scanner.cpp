@@ -44,8 +44,8 @@ std::string query_reply(TerminalQuery query, int cursor_row, int cursor_col) {
     return fmt::format("\x1b[{};{}R", cursor_row + 1, cursor_col + 1);
 }
 
-const std::vector<QueryHit>& QueryScanner::scan(std::string_view bytes) {
-    hits_.clear();
+const std::vector<ScanEvent>& QueryScanner::scan(std::string_view bytes) {
+    events_.clear();
     std::size_t i = 0;
     while (i < bytes.size()) {
         if (state_ == State::Ground) {
@@ -57,13 +57,20 @@ const std::vector<QueryHit>& QueryScanner::scan(std::string_view bytes) {
         step(static_cast<unsigned char>(bytes[i]), i);
         ++i;
     }
-    return hits_;
+    return events_;
+}
+
+void QueryScanner::end_sequence(State next, std::size_t index) {
+    state_ = next;
+    if (dropping_) events_.push_back({ScanEvent::Kind::DropUntil, index});
+    dropping_ = false;
 }
 
 void QueryScanner::escape_byte(unsigned char byte) {
     if (byte == '[') {
         state_ = State::Csi;
         private_marker_ = intermediate_ = malformed_ = false;
+        separators_ = 0;
         params_.clear();
     } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
         state_ = State::String;
@@ -96,23 +103,27 @@ void QueryScanner::step(unsigned char byte, std::size_t index) {
             break;
     }
     if (byte >= 0x40 && byte <= 0x7e) {
-        state_ = State::Ground;
+        end_sequence(State::Ground, index + 1);
         if (malformed_) return;
         if (auto query = classify_csi(private_marker_, intermediate_, params_, static_cast<char>(byte)))
-            hits_.push_back({index + 1, *query});
+            events_.push_back({ScanEvent::Kind::Query, index + 1, *query});
     } else if (byte >= 0x3c && byte <= 0x3f) {
         // A private marker counts only as the first byte.
         if (params_.empty() && !private_marker_ && !intermediate_) private_marker_ = true;
         else malformed_ = true;
     } else if (byte >= 0x30 && byte <= 0x3b) {
+        if ((byte == ';' || byte == ':') && ++separators_ == kMaxSequenceParams) {
+            dropping_ = true;
+            events_.push_back({ScanEvent::Kind::DropFrom, index});
+        }
         if (intermediate_ || params_.size() >= kMaxParams) malformed_ = true;
         else params_.push_back(static_cast<char>(byte));
     } else if (byte >= 0x20 && byte <= 0x2f) {
         intermediate_ = true;
     } else if (byte == kEsc) {
-        state_ = State::Escape;
+        end_sequence(State::Escape, index);
     } else if (byte == kCan || byte == kSub || byte >= 0x80) {
-        state_ = State::Ground;
+        end_sequence(State::Ground, index);
     }
     // Other controls inside a sequence are carried out by the emulator and do not end it.
 }

@@ -155,6 +155,19 @@ TEST(Emulator, TakesAFeedOfAnyLength) {
     EXPECT_EQ(s.emulator.visible_text().substr(s.emulator.visible_text().size() - 3), "end");
 }
 
+TEST(Emulator, SurvivesSequencesWithTooManyParameters) {
+    // libvterm alone writes past its parameter array on these and crashes.
+    Screen s(4, 40);
+    s.emulator.feed("a\x1b[" + std::string(40, ';') + "mb\x1b[1:" + std::string(30, ':'));
+    std::string sixteen;
+    for (int i = 0; i < 15; ++i) sixteen += "0;";
+    s.emulator.feed(std::string(30, ':') + "mc\x1b[" + sixteen + "31md");
+    const TerminalSnapshot snap = s.emulator.snapshot(false);
+    EXPECT_EQ(s.emulator.visible_text(), "abcd");
+    ASSERT_GE(snap.rows[0].size(), 2u);
+    EXPECT_EQ(snap.rows[0][snap.rows[0].size() - 2], span("d", C::indexed(1)));  // 16 parameters still reach it
+}
+
 TEST(Emulator, VisibleTextTrimsLineEndsOnly) {
     Screen s(5, 20);
     s.emulator.feed("  indented  \r\n\r\nlast\t \r\n");

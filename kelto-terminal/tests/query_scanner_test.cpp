@@ -14,7 +14,8 @@ std::vector<Q> queries_in(const std::vector<std::string>& reads) {
     QueryScanner scanner;
     std::vector<Q> found;
     for (const auto& bytes : reads)
-        for (const QueryHit& hit : scanner.scan(bytes)) found.push_back(hit.query);
+        for (const ScanEvent& event : scanner.scan(bytes))
+            if (event.kind == ScanEvent::Kind::Query) found.push_back(event.query);
     return found;
 }
 
@@ -55,9 +56,32 @@ TEST(QueryScanner, KeepsItsStateAcrossReads) {
 
     QueryScanner scanner;
     EXPECT_TRUE(scanner.scan("xx\x1b[").empty());
-    const auto& hits = scanner.scan("6nyy");
-    ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].end, 2u);  // the reply waits until the query's last byte has been fed
+    const auto& events = scanner.scan("6nyy");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].pos, 2u);  // the reply waits until the query's last byte has been fed
+}
+
+TEST(QueryScanner, KeepsSequencesWithTooManyParametersFromTheEmulator) {
+    using K = ScanEvent::Kind;
+    QueryScanner scanner;
+    EXPECT_TRUE(scanner.scan("\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m").empty());  // 16 parameters pass
+    const std::string many = "ab\x1b[" + std::string(15, ';') + ":";
+    const auto& first = scanner.scan(many);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].kind, K::DropFrom);
+    EXPECT_EQ(first[0].pos, many.size() - 1);
+    EXPECT_TRUE(scanner.dropping());
+    const auto& second = scanner.scan(";;;mz");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].kind, K::DropUntil);
+    EXPECT_EQ(second[0].pos, 4u);
+    EXPECT_FALSE(scanner.dropping());
+    // A new escape ends the dropped sequence and is kept.
+    const auto& third = scanner.scan("\x1b[" + std::string(20, ';') + "\x1b[6n");
+    ASSERT_EQ(third.size(), 3u);
+    EXPECT_EQ(third[1].kind, K::DropUntil);
+    EXPECT_EQ(third[1].pos, 22u);
+    EXPECT_EQ(third[2].kind, K::Query);
 }
 
 TEST(QueryScanner, RepliesAsTheTerminalDoes) {
