@@ -7,6 +7,8 @@
 namespace kelto {
 namespace {
 
+constexpr unsigned char kNul = 0x00;
+constexpr unsigned char kDel = 0x7f;
 constexpr unsigned char kEsc = 0x1b;
 constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kCan = 0x18;
@@ -66,66 +68,94 @@ void QueryScanner::end_sequence(State next, std::size_t index) {
     dropping_ = false;
 }
 
-void QueryScanner::escape_byte(unsigned char byte) {
-    if (byte == '[') {
-        state_ = State::Csi;
-        private_marker_ = intermediate_ = malformed_ = false;
-        separators_ = 0;
-        params_.clear();
-    } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-        state_ = State::String;
-    } else if (byte == kEsc) {
-        state_ = State::Escape;
-    } else if (byte == kCan || byte == kSub || byte >= 0x30) {
-        state_ = State::Ground;  // a final byte, or an abort
-    }
-    // Intermediates (0x20-0x2f) and other controls keep the escape open.
-}
-
+// The states follow the emulator's own parser, so that both agree on where a sequence starts
+// and ends; only that makes the parameter count we keep from it the one it would store.
 void QueryScanner::step(unsigned char byte, std::size_t index) {
+    const bool in_string = state_ == State::String || state_ == State::StringEscape;
+    if (byte == kNul || byte == kDel) return;  // skipped wherever they come
+    if (byte == kCan || byte == kSub) {
+        end_sequence(State::Ground, index);
+        return;
+    }
+    if (byte == kEsc) {
+        end_sequence(in_string ? State::StringEscape : State::Escape, index);
+        escape_intermediate_ = false;
+        return;
+    }
+    if (byte == kBel && in_string) {
+        state_ = State::Ground;
+        return;
+    }
+    if (byte < 0x20) return;  // other controls are carried out and leave the state as it is
     switch (state_) {
         case State::Ground:
-            if (byte == kEsc) state_ = State::Escape;
+        case State::String:
+            return;
+        case State::StringEscape:
+            // ESC \ ends the string; ESC and anything else abandons it for a new escape.
+            if (byte == '\\') {
+                state_ = State::Ground;
+                return;
+            }
+            state_ = State::Escape;
+            escape_byte(byte);
             return;
         case State::Escape:
             escape_byte(byte);
             return;
-        case State::String:
-            if (byte == kEsc) state_ = State::StringEscape;
-            else if (byte == kBel || byte == kCan || byte == kSub) state_ = State::Ground;
+        case State::CsiLeader:
+            if (byte >= 0x3c && byte <= 0x3f) {
+                private_marker_ = true;
+                return;
+            }
+            state_ = State::CsiArgs;
+            [[fallthrough]];
+        case State::CsiArgs:
+            if (is_digit(static_cast<char>(byte)) || byte == ';' || byte == ':') {
+                const bool separator = byte == ';' || byte == ':';
+                if (separator && ++separators_ == kMaxSequenceParams) {
+                    dropping_ = true;
+                    events_.push_back({ScanEvent::Kind::DropFrom, index});
+                }
+                if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(byte));
+                else overlong_ = true;
+                return;
+            }
+            state_ = State::CsiIntermed;
+            [[fallthrough]];
+        case State::CsiIntermed:
+            if (byte >= 0x20 && byte <= 0x2f) {
+                intermediate_ = true;
+                return;
+            }
+            // A final byte completes the sequence; any other byte ends it unfinished.
+            end_sequence(State::Ground, index + 1);
+            if (byte < 0x40 || byte > 0x7e || overlong_) return;
+            if (auto query = classify_csi(private_marker_, intermediate_, params_, static_cast<char>(byte)))
+                events_.push_back({ScanEvent::Kind::Query, index + 1, *query});
             return;
-        case State::StringEscape:
-            // ESC \ ends the string; ESC and anything else ends it and starts a new escape.
-            if (byte == '\\') state_ = State::Ground;
-            else escape_byte(byte);
-            return;
-        case State::Csi:
-            break;
     }
-    if (byte >= 0x40 && byte <= 0x7e) {
-        end_sequence(State::Ground, index + 1);
-        if (malformed_) return;
-        if (auto query = classify_csi(private_marker_, intermediate_, params_, static_cast<char>(byte)))
-            events_.push_back({ScanEvent::Kind::Query, index + 1, *query});
-    } else if (byte >= 0x3c && byte <= 0x3f) {
-        // A private marker counts only as the first byte.
-        if (params_.empty() && !private_marker_ && !intermediate_) private_marker_ = true;
-        else malformed_ = true;
-    } else if (byte >= 0x30 && byte <= 0x3b) {
-        if ((byte == ';' || byte == ':') && ++separators_ == kMaxSequenceParams) {
-            dropping_ = true;
-            events_.push_back({ScanEvent::Kind::DropFrom, index});
+}
+
+void QueryScanner::escape_byte(unsigned char byte) {
+    if (!escape_intermediate_ && byte >= 0x40 && byte < 0x60) {
+        // ESC and a byte of this range stand for a C1 control.
+        if (byte == '[') {
+            state_ = State::CsiLeader;
+            private_marker_ = intermediate_ = overlong_ = false;
+            separators_ = 0;
+            params_.clear();
+        } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
+            state_ = State::String;
+        } else {
+            state_ = State::Ground;
         }
-        if (intermediate_ || params_.size() >= kMaxParams) malformed_ = true;
-        else params_.push_back(static_cast<char>(byte));
     } else if (byte >= 0x20 && byte <= 0x2f) {
-        intermediate_ = true;
-    } else if (byte == kEsc) {
-        end_sequence(State::Escape, index);
-    } else if (byte == kCan || byte == kSub || byte >= 0x80) {
-        end_sequence(State::Ground, index);
+        escape_intermediate_ = true;
+    } else if (byte >= 0x30 && byte <= 0x7e) {
+        state_ = State::Ground;
     }
-    // Other controls inside a sequence are carried out by the emulator and do not end it.
+    // Bytes from 0x80 up are skipped and keep the escape open.
 }
 
 }  // namespace kelto

@@ -45,7 +45,7 @@ public:
     bool dropping() const { return dropping_; }
 
 private:
-    enum class State : std::uint8_t { Ground, Escape, Csi, String, StringEscape };
+    enum class State : std::uint8_t { Ground, Escape, CsiLeader, CsiArgs, CsiIntermed, String, StringEscape };
 
     void step(unsigned char byte, std::size_t index);
     void escape_byte(unsigned char byte);
@@ -55,7 +55,8 @@ private:
     State state_ = State::Ground;
     bool private_marker_ = false;
     bool intermediate_ = false;
-    bool malformed_ = false;
+    bool overlong_ = false;
+    bool escape_intermediate_ = false;
     bool dropping_ = false;
     std::size_t separators_ = 0;
     std::string params_;

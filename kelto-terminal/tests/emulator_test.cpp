@@ -158,14 +158,14 @@ TEST(Emulator, TakesAFeedOfAnyLength) {
 TEST(Emulator, SurvivesSequencesWithTooManyParameters) {
     // libvterm alone writes past its parameter array on these and crashes.
     Screen s(4, 40);
-    s.emulator.feed("a\x1b[" + std::string(40, ';') + "mb\x1b[1:" + std::string(30, ':'));
     std::string sixteen;
     for (int i = 0; i < 15; ++i) sixteen += "0;";
-    s.emulator.feed(std::string(30, ':') + "mc\x1b[" + sixteen + "31md");
+    s.emulator.feed("a\x1b[" + std::string(40, ';') + "mb\x1b[1:" + std::string(30, ':'));  // cut in the middle
+    s.emulator.feed(std::string(30, ':') + "mc\x1b\xb6[" + std::string(40, ';') + "md\x1b[" + sixteen + "31me");
     const TerminalSnapshot snap = s.emulator.snapshot(false);
-    EXPECT_EQ(s.emulator.visible_text(), "abcd");
+    EXPECT_EQ(s.emulator.visible_text(), "abcde");
     ASSERT_GE(snap.rows[0].size(), 2u);
-    EXPECT_EQ(snap.rows[0][snap.rows[0].size() - 2], span("d", C::indexed(1)));  // 16 parameters still reach it
+    EXPECT_EQ(snap.rows[0][snap.rows[0].size() - 2], span("e", C::indexed(1)));  // 16 parameters still reach it
 }
 
 TEST(Emulator, VisibleTextTrimsLineEndsOnly) {

@@ -45,6 +45,12 @@ TEST(QueryScanner, AnswersOnlyTheQueriesWeReplyTo) {
         {"\x1b[6\x18n", {}},     // cancelled
         {"text \x1b[6nmore\x1b[c", {Q::CursorPosition, Q::DeviceAttributes}},
         {"\x1b(B\x1b[6n", {Q::CursorPosition}},
+        // Where a sequence starts and ends follows the emulator's parser.
+        {"\x1b\xb6[6n", {Q::CursorPosition}},  // a high byte keeps the escape open
+        {"\x1b\x7f[6n", {Q::CursorPosition}},  // and so does DEL
+        {"\x1b([6n", {}},                      // ESC ( [ designates a character set
+        {"\x1b[1?6n", {}},                     // a marker after a parameter ends the sequence
+        {"\x1b[\n6n", {Q::CursorPosition}},    // a control inside it is carried out
     };
     for (const Case& c : cases) EXPECT_EQ(queries_in({c.bytes}), c.expected) << testing::PrintToString(c.bytes);
 }
