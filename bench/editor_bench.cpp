@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kelto-editor/code_editor.hpp"
+#include "kelto-editor/diff_view.hpp"
 
 namespace {
 
@@ -158,6 +159,45 @@ BENCHMARK_CAPTURE(BM_ReparseAfterKeystroke, typescript_10mib, "typescript")->Uni
 BENCHMARK_CAPTURE(BM_ReparseAfterKeystroke, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullParse, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_FullParse, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A 200,000-line diff: one file, hunks of context around changed, tab-indented lines.
+const std::string& diff_200k_lines() {
+    static const std::string text = [] {
+        std::string out = "diff --git a/big.c b/big.c\n--- a/big.c\n+++ b/big.c\n";
+        constexpr int kHunks = 20000;  // ten rows each
+        for (int h = 0; h < kHunks; ++h) {
+            const int line = h * 12 + 1;
+            out += "@@ -" + std::to_string(line) + ",8 +" + std::to_string(line) + ",8 @@ int f" + std::to_string(h) + "()\n";
+            for (int i = 0; i < 3; ++i) out += " \tint value" + std::to_string(i) + " = compute(" + std::to_string(h) + ");\n";
+            for (int i = 0; i < 2; ++i) out += "-\t\treturn old_value(" + std::to_string(h * 2 + i) + ");\n";
+            for (int i = 0; i < 2; ++i) out += "+\t\treturn new_value(" + std::to_string(h * 2 + i) + ", flags);\n";
+            for (int i = 0; i < 3; ++i) out += " \t}\n";
+        }
+        return out;
+    }();
+    return text;
+}
+
+// One scrolling frame of the diff view: a jump to the next position and a full repaint.
+void BM_DiffScrollFrame(benchmark::State& state, bool unified) {
+    kelto::DiffView view;
+    view.resize(1200, 800);
+    view.set_unified(unified);
+    view.set_patches(kelto::patches_from_text(diff_200k_lines()));
+    view.show();
+    QScrollBar* bar = view.verticalScrollBar();
+    const int step = std::max(1, bar->maximum() / 97);
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + step) % std::max(1, bar->maximum());
+        bar->setValue(value);
+        benchmark::DoNotOptimize(view.grab());
+    }
+    state.counters["rows"] = static_cast<double>(view.rows().size());
+}
+
+BENCHMARK_CAPTURE(BM_DiffScrollFrame, unified_200k_lines, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DiffScrollFrame, split_200k_lines, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
