@@ -69,7 +69,13 @@ CodeEditor::CodeEditor(std::string_view language, std::string text, bool soft_wr
     setCornerWidget(new QWidget(this));
     cornerWidget()->setPalette(scroll_bar_palette(theme()));
     cornerWidget()->setAutoFillBackground(true);
-    connect(highlighter_.get(), &SyntaxHighlighter::highlighting_changed, viewport(), qOverload<>(&QWidget::update));
+    connect(highlighter_.get(), &SyntaxHighlighter::highlighting_changed, this,
+            [this](std::size_t start, std::size_t end) {
+                const auto [shown_start, shown_end] = shown_bytes();
+                if (start <= shown_end && shown_start <= end) {
+                    viewport()->update();
+                }
+            });
 
     blink_.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
     connect(&blink_, &QTimer::timeout, this, [this] {
@@ -265,6 +271,13 @@ QRect CodeEditor::caret_rect() const {
     return {};
 }
 
+std::pair<std::size_t, std::size_t> CodeEditor::shown_bytes() const {
+    const std::size_t first = top_line();
+    const std::size_t last = std::min(buffer_.line_count() - 1, first + static_cast<std::size_t>(visible_rows()));
+    const std::size_t from = buffer_.line_start(first);
+    return {from, std::min(buffer_.line_end(last), from + (last - first + 1) * kLongLineLimit)};
+}
+
 void CodeEditor::update_scrollbars() {
     QScrollBar* vertical = verticalScrollBar();
     vertical->setRange(0, static_cast<int>(buffer_.line_count() - 1));
@@ -327,9 +340,8 @@ void CodeEditor::paintEvent(QPaintEvent*) {
 
     const std::size_t count = buffer_.line_count();
     const std::size_t first = top_line();
-    const std::size_t last = std::min(count - 1, first + static_cast<std::size_t>(visible_rows()));
-    const std::size_t styled_from = buffer_.line_start(first);
-    const std::size_t styled_to = std::min(buffer_.line_end(last), styled_from + (last - first + 1) * kLongLineLimit);
+    const auto [styled_from, styled_to] = shown_bytes();
+    highlighter_->show_range(styled_from, styled_to);
     const std::vector<StyleSpan> spans = highlighter_->spans(styled_from, styled_to);
     const auto [selection_from, selection_to] = selected_range();
     const std::size_t caret_line = buffer_.line_of(caret_);

@@ -95,6 +95,8 @@ private:
     // The line's text without its "\n", and without a "\r" right before it.
     std::size_t display_end(std::size_t line) const;
     LaidOutLine lay_out(std::size_t line, const std::vector<StyleSpan>* spans) const;
+    // The bytes the viewport shows (at most, as soft wrap may push the last lines out).
+    std::pair<std::size_t, std::size_t> shown_bytes() const;
     std::optional<std::size_t> offset_at(QPoint point) const;
     QRect caret_rect() const;
     void update_scrollbars();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <stop_token>
 #include <string>
@@ -19,9 +20,12 @@ constexpr auto kSyncParseBudget = std::chrono::milliseconds(15);
 // Texts this large re-parse on the worker only: even an incremental parse of one can take tens
 // of milliseconds (a flat file of many top-level items), too long for a frame.
 constexpr std::size_t kLargeText = 1 << 20;
+// The text parsed before and after what is on screen, so that the constructs it sits in
+// (a class body, a block comment) are mostly seen whole.
+constexpr std::size_t kWindowContext = 16 * 1024;
 
 struct ParseBudget {
-    Clock::time_point deadline = Clock::time_point::max();
+    Clock::time_point deadline;
     std::stop_token stop;
 };
 
@@ -52,6 +56,8 @@ TreePtr copy_tree(const TreePtr& tree) { return tree == nullptr ? nullptr : own(
 
 using ParserPtr = std::unique_ptr<TSParser, void (*)(TSParser*)>;
 
+TSPoint to_point(TextPoint p) { return {static_cast<std::uint32_t>(p.row), static_cast<std::uint32_t>(p.column)}; }
+
 ParserPtr make_parser(const TSLanguage* language) {
     if (language == nullptr) {
         return {nullptr, ts_parser_delete};
@@ -62,12 +68,31 @@ ParserPtr make_parser(const TSLanguage* language) {
 }
 
 TSInputEdit to_input_edit(const TextEdit& edit) {
-    auto point = [](TextPoint p) {
-        return TSPoint{static_cast<std::uint32_t>(p.row), static_cast<std::uint32_t>(p.column)};
-    };
     return TSInputEdit{static_cast<std::uint32_t>(edit.start), static_cast<std::uint32_t>(edit.old_end),
-                       static_cast<std::uint32_t>(edit.new_end), point(edit.start_point),
-                       point(edit.old_end_point), point(edit.new_end_point)};
+                       static_cast<std::uint32_t>(edit.new_end), to_point(edit.start_point),
+                       to_point(edit.old_end_point), to_point(edit.new_end_point)};
+}
+
+// Where a byte offset goes when an edit is made: kept before it, shifted after it.
+std::size_t follow_edit(std::size_t offset, const TextEdit& edit) {
+    if (offset <= edit.start) {
+        return offset;
+    }
+    return offset >= edit.old_end ? offset - edit.old_end + edit.new_end : edit.new_end;
+}
+
+// The bytes whose syntax differs between an old (edited) tree and the one parsed from it.
+void add_changed_ranges(TSTree* old_tree, TSTree* new_tree, std::size_t& start, std::size_t& end) {
+    if (old_tree == nullptr || new_tree == nullptr) {
+        return;
+    }
+    std::uint32_t count = 0;
+    TSRange* ranges = ts_tree_get_changed_ranges(old_tree, new_tree, &count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        start = std::min<std::size_t>(start, ranges[i].start_byte);
+        end = std::max<std::size_t>(end, ranges[i].end_byte);
+    }
+    free(ranges);
 }
 
 void apply_edit(Trees& trees, const TextEdit& edit) {
@@ -130,13 +155,17 @@ std::optional<Trees> parse_trees(TSParser* parser, TSParser* inline_parser, TSIn
 
 }  // namespace
 
-SyntaxHighlighter::SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, QObject* parent)
+SyntaxHighlighter::SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, ParseBudgets budgets,
+                                     QObject* parent)
     : QObject(parent),
       buffer_(buffer),
+      budgets_(budgets),
       language_(find_syntax_language(language_id)),
       diff_lines_(language_id == "diff"),
       parser_(make_parser(language_ != nullptr ? language_->grammar : nullptr)),
-      inline_parser_(make_parser(language_ != nullptr ? language_->inline_grammar : nullptr)) {
+      inline_parser_(make_parser(language_ != nullptr ? language_->inline_grammar : nullptr)),
+      window_parser_(make_parser(language_ != nullptr ? language_->grammar : nullptr)),
+      window_inline_parser_(make_parser(language_ != nullptr ? language_->inline_grammar : nullptr)) {
     reparse_timer_.setSingleShot(true);
     reparse_timer_.setInterval(0);
     connect(&reparse_timer_, &QTimer::timeout, this, [this] { reparse(true); });
@@ -162,7 +191,9 @@ void SyntaxHighlighter::reset() {
     result_.reset();
     edits_since_snapshot_.clear();
     trees_ = {};
+    window_ = {};
     current_ = false;
+    gave_up_ = false;
     reparse(true);
 }
 
@@ -171,57 +202,83 @@ void SyntaxHighlighter::edited(const TextEdit& edit) {
         return;
     }
     apply_edit(trees_, edit);
+    apply_edit(window_.trees, edit);
+    window_.start = follow_edit(window_.start, edit);
+    window_.end = follow_edit(window_.end, edit);
+    window_.current = false;
     if (job_running_) {
         edits_since_snapshot_.push_back(edit);
     }
     current_ = false;
-    reparse_timer_.start();
+    if (!gave_up_) {
+        reparse_timer_.start();
+    }
+}
+
+std::chrono::milliseconds SyntaxHighlighter::whole_parse_budget() const {
+    constexpr std::int64_t kMiB = 1 << 20;
+    return budgets_.whole_base + budgets_.whole_per_mib * static_cast<std::int64_t>(buffer_.size()) / kMiB;
 }
 
 void SyntaxHighlighter::reparse(bool bounded) {
-    if (language_ == nullptr || job_running_ || current_) {
+    if (language_ == nullptr || job_running_ || current_ || gave_up_) {
         return;
     }
     if (bounded && buffer_.size() >= kLargeText) {
         start_background();
         return;
     }
-    ParseBudget budget;
-    if (bounded) {
-        budget.deadline = Clock::now() + kSyncParseBudget;
-    }
+    const auto started = Clock::now();
+    ParseBudget budget{started + (bounded ? std::min<Clock::duration>(kSyncParseBudget, whole_parse_budget())
+                                          : whole_parse_budget())};
     TSInput input{const_cast<TextBuffer*>(&buffer_), read_buffer, TSInputEncodingUTF8, nullptr};
     if (auto trees = parse_trees(parser_.get(), inline_parser_.get(), input, trees_, budget)) {
+        std::size_t changed_start = buffer_.size();
+        std::size_t changed_end = 0;
+        if (trees_.block == nullptr) {
+            changed_start = 0;
+            changed_end = buffer_.size();
+        }
+        add_changed_ranges(trees_.block.get(), trees->block.get(), changed_start, changed_end);
+        add_changed_ranges(trees_.inlines.get(), trees->inlines.get(), changed_start, changed_end);
         trees_ = std::move(*trees);
+        window_ = {};
         current_ = true;
-        emit highlighting_changed();
+        if (changed_start < changed_end) {
+            emit highlighting_changed(changed_start, changed_end);
+        }
         return;
     }
-    start_background();
+    if (bounded) {
+        start_background();
+    } else {
+        give_up();
+    }
 }
 
 void SyntaxHighlighter::start_background() {
     job_running_ = true;
     edits_since_snapshot_.clear();
-    worker_ = std::jthread([this, language = language_, text = buffer_.text(),
+    const auto deadline = Clock::now() + whole_parse_budget();
+    worker_ = std::jthread([this, language = language_, text = buffer_.text(), deadline,
                             old = Trees{copy_tree(trees_.block), copy_tree(trees_.inlines)}](std::stop_token stop) {
         ParserPtr parser = make_parser(language->grammar);
         ParserPtr inline_parser = make_parser(language->inline_grammar);
         TSInput input{const_cast<std::string*>(&text), read_string, TSInputEncodingUTF8, nullptr};
-        auto trees = parse_trees(parser.get(), inline_parser.get(), input, old, ParseBudget{Clock::time_point::max(), stop});
-        if (!trees) {
-            return;  // stopped: the highlighter is going away or starting over
+        auto trees = parse_trees(parser.get(), inline_parser.get(), input, old, ParseBudget{deadline, stop});
+        if (stop.stop_requested()) {
+            return;  // the highlighter is going away or starting over
         }
         {
             std::lock_guard lock(result_mutex_);
-            result_ = std::move(*trees);
+            result_ = BackgroundResult{std::move(trees)};
         }
         QMetaObject::invokeMethod(this, [this] { adopt_background_result(); }, Qt::QueuedConnection);
     });
 }
 
 void SyntaxHighlighter::adopt_background_result() {
-    std::optional<Trees> result;
+    std::optional<BackgroundResult> result;
     {
         std::lock_guard lock(result_mutex_);
         result.swap(result_);
@@ -230,16 +287,31 @@ void SyntaxHighlighter::adopt_background_result() {
         return;
     }
     job_running_ = false;
-    trees_ = std::move(*result);
+    if (!result->trees) {
+        give_up();
+        return;
+    }
+    trees_ = std::move(*result->trees);
+    window_ = {};
     for (const TextEdit& edit : edits_since_snapshot_) {
         apply_edit(trees_, edit);
     }
     current_ = edits_since_snapshot_.empty();
     edits_since_snapshot_.clear();
-    emit highlighting_changed();
+    emit highlighting_changed(0, buffer_.size());
     if (!current_) {
         reparse_timer_.start();
     }
+}
+
+void SyntaxHighlighter::give_up() {
+    // Old trees would drift further from the text with every edit: what is on screen is parsed
+    // on its own from now on.
+    gave_up_ = true;
+    trees_ = {};
+    window_ = {};
+    reparse_timer_.stop();
+    emit highlighting_changed(0, buffer_.size());
 }
 
 void SyntaxHighlighter::finish_parsing() {
@@ -254,15 +326,45 @@ void SyntaxHighlighter::finish_parsing() {
     reparse_timer_.stop();
 }
 
-void SyntaxHighlighter::append_tree_spans(std::size_t start, std::size_t end,
+void SyntaxHighlighter::show_range(std::size_t start, std::size_t end) {
+    end = std::min(end, buffer_.size());
+    if (language_ == nullptr || trees_.block != nullptr || start > end) {
+        return;
+    }
+    if (window_.current && window_.start <= start && end <= window_.end) {
+        return;
+    }
+    parse_window(start, end);
+}
+
+void SyntaxHighlighter::parse_window(std::size_t start, std::size_t end) {
+    std::size_t from = start > kWindowContext ? start - kWindowContext : 0;
+    const std::size_t line_start = buffer_.line_start(buffer_.line_of(from));
+    if (from - line_start <= kWindowContext) {
+        from = line_start;  // whole lines, unless the line is a huge one
+    }
+    const std::size_t to = std::min(buffer_.size(), end + kWindowContext);
+    TSRange range{to_point(buffer_.point_at(from)), to_point(buffer_.point_at(to)), static_cast<std::uint32_t>(from),
+                  static_cast<std::uint32_t>(to)};
+    ts_parser_set_included_ranges(window_parser_.get(), &range, 1);
+    // The last window's trees guide the parse when they still describe these bytes.
+    const bool overlaps = window_.trees.block != nullptr && window_.start < to && from < window_.end;
+    const Trees& old = overlaps ? window_.trees : Trees{};
+    TSInput input{const_cast<TextBuffer*>(&buffer_), read_buffer, TSInputEncodingUTF8, nullptr};
+    auto trees = parse_trees(window_parser_.get(), window_inline_parser_.get(), input, old,
+                             ParseBudget{Clock::now() + budgets_.window});
+    window_ = {trees.value_or(Trees{}), from, to, true};
+}
+
+void SyntaxHighlighter::append_tree_spans(const Trees& trees, std::size_t start, std::size_t end,
                                           std::vector<HighlightCapture>& captures) const {
-    if (trees_.block != nullptr) {
-        language_->highlights->collect(ts_tree_root_node(trees_.block.get()), start, end, buffer_, captures);
+    if (trees.block != nullptr) {
+        language_->highlights->collect(ts_tree_root_node(trees.block.get()), start, end, buffer_, captures);
     }
     // Inline captures come after the block ones so they paint over them.
     std::size_t block_count = captures.size();
-    if (trees_.inlines != nullptr) {
-        language_->inline_highlights->collect(ts_tree_root_node(trees_.inlines.get()), start, end, buffer_, captures);
+    if (trees.inlines != nullptr) {
+        language_->inline_highlights->collect(ts_tree_root_node(trees.inlines.get()), start, end, buffer_, captures);
     }
     // Outer nodes first, then inner ones over them; for one node the winning pattern paints last.
     auto order = [](const HighlightCapture& a, const HighlightCapture& b) {
@@ -302,8 +404,17 @@ std::vector<StyleSpan> SyntaxHighlighter::spans(std::size_t start, std::size_t e
         return result;
     }
 
+    const bool whole = trees_.block != nullptr;
+    if (!whole) {
+        // Only what the last window parsed has colours.
+        start = std::max(start, window_.start);
+        end = std::min(end, window_.end);
+        if (window_.trees.block == nullptr || start >= end) {
+            return result;
+        }
+    }
     std::vector<HighlightCapture> captures;
-    append_tree_spans(start, end, captures);
+    append_tree_spans(whole ? trees_ : window_.trees, start, end, captures);
     constexpr auto kUnstyled = std::numeric_limits<std::uint8_t>::max();
     std::vector<std::uint8_t> kinds(end - start, kUnstyled);
     for (const HighlightCapture& capture : captures) {

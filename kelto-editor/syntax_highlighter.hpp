@@ -2,8 +2,12 @@
 // Keeps the syntax trees of one text up to date and answers which bytes of it have which style.
 // Edits re-parse incrementally on the UI thread within a small time budget; a parse that needs
 // longer, and every parse of a large text, runs on a worker thread while the old, edited trees
-// keep serving the paint.
+// keep serving the paint. Until the whole text has trees, the bytes on screen are parsed on
+// their own, so colours show at once. Every parse has a time budget: a whole-text parse that runs
+// out of it is given up for good, and only what is shown is coloured from then on (or left plain
+// when even that cannot be parsed in time).
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,12 +24,22 @@
 
 namespace kelto {
 
+// How long a parse may take. A whole-text parse gets several times what ordinary code of any of
+// the languages needs; only text that sends a grammar into endless error recovery (prose under a
+// code name) comes near it. A parse of what is on screen runs in the paint.
+struct ParseBudgets {
+    std::chrono::milliseconds whole_base{1000};
+    std::chrono::milliseconds whole_per_mib{1000};
+    std::chrono::milliseconds window{12};
+};
+
 class SyntaxHighlighter : public QObject {
     Q_OBJECT
 
 public:
     // The buffer must outlive the highlighter. Parsing starts at once.
-    SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, QObject* parent = nullptr);
+    SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, ParseBudgets budgets = {},
+                      QObject* parent = nullptr);
     ~SyntaxHighlighter() override;
 
     // The buffer's whole text was replaced: parse it anew.
@@ -33,18 +47,27 @@ public:
     // The buffer took this edit: the trees follow it and a re-parse is scheduled.
     void edited(const TextEdit& edit);
 
+    // The bytes about to be drawn: while the whole text has no trees, they are parsed on their
+    // own (with some text around them) unless the last such parse already covers them.
+    void show_range(std::size_t start, std::size_t end);
+
     // Styled ranges meeting [start, end), in order, clipped to it and without overlap; bytes
     // without a style are left out.
     std::vector<StyleSpan> spans(std::size_t start, std::size_t end) const;
 
     // True while the trees lag behind the text (a re-parse is scheduled or running).
-    bool parsing() const { return language_ != nullptr && !current_; }
-    // Blocks until the trees match the text; for tests and benchmarks.
+    bool parsing() const { return language_ != nullptr && !current_ && !gave_up_; }
+    // True once a whole-text parse ran out of its time budget.
+    bool gave_up() const { return gave_up_; }
+    // Blocks until the trees match the text or the parse is given up; for tests and benchmarks.
     void finish_parsing();
+    // For tests: the whole text's tree, null while there is none.
+    const TSTree* tree() const { return trees_.block.get(); }
 
 signals:
-    // New trees are in: styles may differ anywhere.
-    void highlighting_changed();
+    // New trees are in: styles may differ in [start, end) (the whole text when a parse had no
+    // old trees to start from).
+    void highlighting_changed(std::size_t start, std::size_t end);
 
 public:
     using TreePtr = std::shared_ptr<TSTree>;
@@ -54,25 +77,47 @@ public:
     };
 
 private:
+    // A parse of the bytes around what was shown, standing in for the whole text's trees.
+    struct Window {
+        Trees trees;  // empty when the parse ran out of time: these bytes stay plain
+        std::size_t start = 0;
+        std::size_t end = 0;
+        bool current = false;  // parsed since the last edit
+    };
+    // What the worker hands back: no trees when its parse ran out of time.
+    struct BackgroundResult {
+        std::optional<Trees> trees;
+    };
+
+    std::chrono::milliseconds whole_parse_budget() const;
     void reparse(bool bounded);
     void start_background();
     void adopt_background_result();
-    void append_tree_spans(std::size_t start, std::size_t end, std::vector<HighlightCapture>& captures) const;
+    void give_up();
+    void parse_window(std::size_t start, std::size_t end);
+    void append_tree_spans(const Trees& trees, std::size_t start, std::size_t end,
+                           std::vector<HighlightCapture>& captures) const;
 
     const TextBuffer& buffer_;
+    const ParseBudgets budgets_;
     const SyntaxLanguage* language_ = nullptr;
     bool diff_lines_ = false;
     std::unique_ptr<TSParser, void (*)(TSParser*)> parser_;
     std::unique_ptr<TSParser, void (*)(TSParser*)> inline_parser_;
+    // Parses what is on screen while the whole text has no trees.
+    std::unique_ptr<TSParser, void (*)(TSParser*)> window_parser_;
+    std::unique_ptr<TSParser, void (*)(TSParser*)> window_inline_parser_;
     Trees trees_;
+    Window window_;
     bool current_ = true;
+    bool gave_up_ = false;
     QTimer reparse_timer_;
 
     // Background parse: edits made since its snapshot are replayed on the trees it returns.
     bool job_running_ = false;
     std::vector<TextEdit> edits_since_snapshot_;
     std::mutex result_mutex_;
-    std::optional<Trees> result_;
+    std::optional<BackgroundResult> result_;
     std::jthread worker_;
 };
 
