@@ -22,16 +22,22 @@ constexpr auto kSyncParseBudget = std::chrono::milliseconds(15);
 constexpr std::size_t kLargeText = 1 << 20;
 // The text parsed before and after what is on screen, so that the constructs it sits in
 // (a class body, a block comment) are mostly seen whole.
-constexpr std::size_t kWindowContext = 16 * 1024;
+constexpr std::size_t kWindowContext = 4 * 1024;
 
 struct ParseBudget {
     Clock::time_point deadline;
+    // Sooner once the parse has met a syntax error: text a grammar keeps failing on (prose under
+    // a code name) is also the text that parses slowest.
+    Clock::time_point error_deadline;
     std::stop_token stop;
+    bool seen_error = false;
 };
 
 bool over_budget(TSParseState* state) {
-    const auto* budget = static_cast<const ParseBudget*>(state->payload);
-    return budget->stop.stop_requested() || Clock::now() > budget->deadline;
+    auto* budget = static_cast<ParseBudget*>(state->payload);
+    budget->seen_error = budget->seen_error || state->has_error;
+    return budget->stop.stop_requested() ||
+           Clock::now() > (budget->seen_error ? budget->error_deadline : budget->deadline);
 }
 
 const char* read_buffer(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
@@ -81,27 +87,26 @@ std::size_t follow_edit(std::size_t offset, const TextEdit& edit) {
     return offset >= edit.old_end ? offset - edit.old_end + edit.new_end : edit.new_end;
 }
 
-// The bytes whose syntax differs between an old (edited) tree and the one parsed from it.
-void add_changed_ranges(TSTree* old_tree, TSTree* new_tree, std::size_t& start, std::size_t& end) {
-    if (old_tree == nullptr || new_tree == nullptr) {
-        return;
-    }
-    std::uint32_t count = 0;
-    TSRange* ranges = ts_tree_get_changed_ranges(old_tree, new_tree, &count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        start = std::min<std::size_t>(start, ranges[i].start_byte);
-        end = std::max<std::size_t>(end, ranges[i].end_byte);
-    }
-    free(ranges);
-}
+
 
 void apply_edit(Trees& trees, const TextEdit& edit) {
     TSInputEdit input_edit = to_input_edit(edit);
-    for (TSTree* tree : {trees.block.get(), trees.inlines.get()}) {
-        if (tree != nullptr) {
-            ts_tree_edit(tree, &input_edit);
-        }
+    if (trees.block != nullptr) {
+        ts_tree_edit(trees.block.get(), &input_edit);
     }
+    for (auto& batch : trees.inlines) {
+        ts_tree_edit(batch.tree.get(), &input_edit);
+        batch.start = follow_edit(batch.start, edit);
+        batch.end = follow_edit(batch.end, edit);
+    }
+}
+
+Trees copy_trees(const Trees& trees) {
+    Trees copy{copy_tree(trees.block), {}};
+    for (const auto& batch : trees.inlines) {
+        copy.inlines.push_back({copy_tree(batch.tree), batch.start, batch.end});
+    }
+    return copy;
 }
 
 // The ranges that markdown's inline grammar parses: the block tree's inline nodes.
@@ -129,26 +134,76 @@ std::vector<TSRange> inline_ranges(TSTree* block) {
     return ranges;
 }
 
+// Bytes of inline content per batch of markdown's inline parse: large enough that the batches
+// stay few, small enough that a batch's ranges stay few.
+constexpr std::size_t kInlineBatchBytes = 16 * 1024;
+
+// The bytes whose syntax differs, as the runtime reports them after a parse that started from
+// an old (edited) tree; empty when there was no old tree.
+struct ChangedBytes {
+    std::size_t start = std::numeric_limits<std::size_t>::max();
+    std::size_t end = 0;
+
+    void add(std::size_t from, std::size_t to) {
+        start = std::min(start, from);
+        end = std::max(end, to);
+    }
+    void add(TSTree* old_tree, TSTree* new_tree) {
+        std::uint32_t count = 0;
+        TSRange* ranges = ts_tree_get_changed_ranges(old_tree, new_tree, &count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            add(ranges[i].start_byte, ranges[i].end_byte);
+        }
+        free(ranges);
+    }
+};
+
 // Parses the text behind input with the old trees as a guide; nothing when the budget ran out.
+// Adds to changed what differs from the old trees (everything a tree was new for).
 std::optional<Trees> parse_trees(TSParser* parser, TSParser* inline_parser, TSInput input, const Trees& old,
-                                 const ParseBudget& budget) {
-    TSParseOptions options{const_cast<ParseBudget*>(&budget), over_budget};
+                                 ParseBudget budget, ChangedBytes& changed) {
+    TSParseOptions options{&budget, over_budget};
     TreePtr block = own(ts_parser_parse_with_options(parser, old.block.get(), input, options));
     if (block == nullptr) {
         ts_parser_reset(parser);
         return std::nullopt;
     }
-    Trees trees{block, nullptr};
-    if (inline_parser != nullptr) {
-        std::vector<TSRange> ranges = inline_ranges(block.get());
-        if (!ranges.empty()) {
-            ts_parser_set_included_ranges(inline_parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()));
-            trees.inlines = own(ts_parser_parse_with_options(inline_parser, old.inlines.get(), input, options));
-            if (trees.inlines == nullptr) {
-                ts_parser_reset(inline_parser);
-                return std::nullopt;
-            }
+    auto note_change = [&](const TreePtr& old_tree, const TreePtr& new_tree) {
+        if (old_tree != nullptr) {
+            changed.add(old_tree.get(), new_tree.get());
+        } else {
+            TSNode root = ts_tree_root_node(new_tree.get());
+            changed.add(ts_node_start_byte(root), ts_node_end_byte(root));
         }
+    };
+    note_change(old.block, block);
+    Trees trees{block, {}};
+    if (inline_parser == nullptr) {
+        return trees;
+    }
+    const std::vector<TSRange> ranges = inline_ranges(block.get());
+    auto guide = old.inlines.begin();
+    for (std::size_t first = 0; first < ranges.size();) {
+        std::size_t last = first + 1;
+        while (last < ranges.size() && ranges[last].end_byte - ranges[first].start_byte <= kInlineBatchBytes) {
+            ++last;
+        }
+        const std::size_t start = ranges[first].start_byte;
+        const std::size_t end = ranges[last - 1].end_byte;
+        // The old batch that held these bytes guides the parse.
+        while (guide != old.inlines.end() && guide->end <= start) {
+            ++guide;
+        }
+        const TreePtr old_tree = guide != old.inlines.end() && guide->start < end ? guide->tree : nullptr;
+        ts_parser_set_included_ranges(inline_parser, &ranges[first], static_cast<std::uint32_t>(last - first));
+        TreePtr tree = own(ts_parser_parse_with_options(inline_parser, old_tree.get(), input, options));
+        if (tree == nullptr) {
+            ts_parser_reset(inline_parser);
+            return std::nullopt;
+        }
+        note_change(old_tree, tree);
+        trees.inlines.push_back({std::move(tree), start, end});
+        first = last;
     }
     return trees;
 }
@@ -215,9 +270,10 @@ void SyntaxHighlighter::edited(const TextEdit& edit) {
     }
 }
 
-std::chrono::milliseconds SyntaxHighlighter::whole_parse_budget() const {
+std::chrono::milliseconds SyntaxHighlighter::whole_parse_budget(bool with_errors) const {
     constexpr std::int64_t kMiB = 1 << 20;
-    return budgets_.whole_base + budgets_.whole_per_mib * static_cast<std::int64_t>(buffer_.size()) / kMiB;
+    const auto per_mib = with_errors ? budgets_.whole_per_mib_with_errors : budgets_.whole_per_mib;
+    return budgets_.whole_base + per_mib * static_cast<std::int64_t>(buffer_.size()) / kMiB;
 }
 
 void SyntaxHighlighter::reparse(bool bounded) {
@@ -229,23 +285,22 @@ void SyntaxHighlighter::reparse(bool bounded) {
         return;
     }
     const auto started = Clock::now();
-    ParseBudget budget{started + (bounded ? std::min<Clock::duration>(kSyncParseBudget, whole_parse_budget())
-                                          : whole_parse_budget())};
+    auto limit = [&](bool with_errors) {
+        const auto whole = whole_parse_budget(with_errors);
+        return started + (bounded ? std::min<Clock::duration>(kSyncParseBudget, whole) : whole);
+    };
+    const ParseBudget budget{limit(false), limit(true)};
     TSInput input{const_cast<TextBuffer*>(&buffer_), read_buffer, TSInputEncodingUTF8, nullptr};
-    if (auto trees = parse_trees(parser_.get(), inline_parser_.get(), input, trees_, budget)) {
-        std::size_t changed_start = buffer_.size();
-        std::size_t changed_end = 0;
-        if (trees_.block == nullptr) {
-            changed_start = 0;
-            changed_end = buffer_.size();
-        }
-        add_changed_ranges(trees_.block.get(), trees->block.get(), changed_start, changed_end);
-        add_changed_ranges(trees_.inlines.get(), trees->inlines.get(), changed_start, changed_end);
+    ChangedBytes changed;
+    if (trees_.block == nullptr) {
+        changed.add(0, buffer_.size());
+    }
+    if (auto trees = parse_trees(parser_.get(), inline_parser_.get(), input, trees_, budget, changed)) {
         trees_ = std::move(*trees);
         window_ = {};
         current_ = true;
-        if (changed_start < changed_end) {
-            emit highlighting_changed(changed_start, changed_end);
+        if (changed.start < changed.end) {
+            emit highlighting_changed(changed.start, changed.end);
         }
         return;
     }
@@ -259,13 +314,17 @@ void SyntaxHighlighter::reparse(bool bounded) {
 void SyntaxHighlighter::start_background() {
     job_running_ = true;
     edits_since_snapshot_.clear();
-    const auto deadline = Clock::now() + whole_parse_budget();
-    worker_ = std::jthread([this, language = language_, text = buffer_.text(), deadline,
-                            old = Trees{copy_tree(trees_.block), copy_tree(trees_.inlines)}](std::stop_token stop) {
+    const auto now = Clock::now();
+    const ParseBudget budget{now + whole_parse_budget(false), now + whole_parse_budget(true)};
+    worker_ = std::jthread([this, language = language_, text = buffer_.text(), budget,
+                            old = copy_trees(trees_)](std::stop_token stop) {
         ParserPtr parser = make_parser(language->grammar);
         ParserPtr inline_parser = make_parser(language->inline_grammar);
         TSInput input{const_cast<std::string*>(&text), read_string, TSInputEncodingUTF8, nullptr};
-        auto trees = parse_trees(parser.get(), inline_parser.get(), input, old, ParseBudget{deadline, stop});
+        ChangedBytes changed;  // the whole text is reported as changed when the trees come in
+        ParseBudget stoppable = budget;
+        stoppable.stop = stop;
+        auto trees = parse_trees(parser.get(), inline_parser.get(), input, old, stoppable, changed);
         if (stop.stop_requested()) {
             return;  // the highlighter is going away or starting over
         }
@@ -351,8 +410,9 @@ void SyntaxHighlighter::parse_window(std::size_t start, std::size_t end) {
     const bool overlaps = window_.trees.block != nullptr && window_.start < to && from < window_.end;
     const Trees& old = overlaps ? window_.trees : Trees{};
     TSInput input{const_cast<TextBuffer*>(&buffer_), read_buffer, TSInputEncodingUTF8, nullptr};
+    ChangedBytes changed;  // drawn right after this parse
     auto trees = parse_trees(window_parser_.get(), window_inline_parser_.get(), input, old,
-                             ParseBudget{Clock::now() + budgets_.window});
+                             ParseBudget{Clock::now() + budgets_.window, Clock::now() + budgets_.window}, changed);
     window_ = {trees.value_or(Trees{}), from, to, true};
 }
 
@@ -363,8 +423,10 @@ void SyntaxHighlighter::append_tree_spans(const Trees& trees, std::size_t start,
     }
     // Inline captures come after the block ones so they paint over them.
     std::size_t block_count = captures.size();
-    if (trees.inlines != nullptr) {
-        language_->inline_highlights->collect(ts_tree_root_node(trees.inlines.get()), start, end, buffer_, captures);
+    for (const auto& batch : trees.inlines) {
+        if (batch.start < end && start < batch.end) {
+            language_->inline_highlights->collect(ts_tree_root_node(batch.tree.get()), start, end, buffer_, captures);
+        }
     }
     // Outer nodes first, then inner ones over them; for one node the winning pattern paints last.
     auto order = [](const HighlightCapture& a, const HighlightCapture& b) {

@@ -24,13 +24,16 @@
 
 namespace kelto {
 
-// How long a parse may take. A whole-text parse gets several times what ordinary code of any of
-// the languages needs; only text that sends a grammar into endless error recovery (prose under a
-// code name) comes near it. A parse of what is on screen runs in the paint.
+// How long a parse may take. A whole-text parse gets a few times what ordinary text of the
+// slowest grammar needs (Markdown: about 1.6 s per MB here; code 0.3 to 0.6 s), and less once
+// it has met a syntax error: a grammar that keeps failing on a text (prose under a code name:
+// about 4 s per MB) is given up long before it would finish. A parse of what is on screen runs
+// in the paint, so it gets about two frames.
 struct ParseBudgets {
     std::chrono::milliseconds whole_base{1000};
-    std::chrono::milliseconds whole_per_mib{1000};
-    std::chrono::milliseconds window{12};
+    std::chrono::milliseconds whole_per_mib{3000};
+    std::chrono::milliseconds whole_per_mib_with_errors{500};
+    std::chrono::milliseconds window{30};
 };
 
 class SyntaxHighlighter : public QObject {
@@ -71,9 +74,16 @@ signals:
 
 public:
     using TreePtr = std::shared_ptr<TSTree>;
+    // Markdown's inline grammar parses the block tree's inline nodes in batches, each batch a
+    // tree of its own, since one parse over all of them slows down with their number squared.
+    struct InlineTree {
+        TreePtr tree;
+        std::size_t start = 0;  // the batch's bytes
+        std::size_t end = 0;
+    };
     struct Trees {
         TreePtr block;
-        TreePtr inlines;  // markdown's inline tree
+        std::vector<InlineTree> inlines;
     };
 
 private:
@@ -89,7 +99,7 @@ private:
         std::optional<Trees> trees;
     };
 
-    std::chrono::milliseconds whole_parse_budget() const;
+    std::chrono::milliseconds whole_parse_budget(bool with_errors) const;
     void reparse(bool bounded);
     void start_background();
     void adopt_background_result();

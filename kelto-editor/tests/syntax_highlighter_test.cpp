@@ -139,7 +139,8 @@ TEST(SyntaxHighlighter, EditsReparseIncrementally) {
 
 TEST(SyntaxHighlighter, AWholeParseOutOfTimeIsGivenUpAndWhatIsShownIsParsedAlone) {
     TextBuffer buffer(rust_lines(3000));
-    SyntaxHighlighter highlighter("rust", buffer, {.whole_base = 0ms, .whole_per_mib = 0ms, .window = 10s});
+    SyntaxHighlighter highlighter("rust", buffer,
+                                  {.whole_base = 0ms, .whole_per_mib = 0ms, .whole_per_mib_with_errors = 0ms, .window = 10s});
     highlighter.finish_parsing();
     EXPECT_TRUE(highlighter.gave_up());
     EXPECT_FALSE(highlighter.parsing());
@@ -162,11 +163,38 @@ TEST(SyntaxHighlighter, AWholeParseOutOfTimeIsGivenUpAndWhatIsShownIsParsedAlone
 
 TEST(SyntaxHighlighter, TextThatCannotBeParsedInTimeStaysPlain) {
     TextBuffer buffer(rust_lines(3000));
-    SyntaxHighlighter highlighter("rust", buffer, {.whole_base = 0ms, .whole_per_mib = 0ms, .window = 0ms});
+    SyntaxHighlighter highlighter("rust", buffer,
+                                  {.whole_base = 0ms, .whole_per_mib = 0ms, .whole_per_mib_with_errors = 0ms, .window = 0ms});
     highlighter.finish_parsing();
     highlighter.show_range(buffer.line_start(1500), buffer.line_end(1540));
     EXPECT_TRUE(highlighter.gave_up());
     EXPECT_TRUE(highlighter.spans(0, buffer.size()).empty());
+}
+
+TEST(SyntaxHighlighter, AParseThatMeetsSyntaxErrorsHasTheShorterBudget) {
+    // No time once the grammar fails on the text, all the time it needs otherwise.
+    const ParseBudgets budgets{.whole_base = 0ms, .whole_per_mib = 1h, .whole_per_mib_with_errors = 0ms};
+    std::string prose;
+    for (int i = 0; i < 200; ++i) {
+        prose += "The committee met on the morning of the " + std::to_string(i) +
+                 "th and spent most of the session on the budget. Nobody\n"
+                 "had expected the discussion to take so long, but every member wanted to say something about the\n"
+                 "roads, the library and the new school, and the chairman let each of them speak until they were done.\n"
+                 "In the afternoon it rained, the lights went out twice, and the minutes were written by hand; they\n"
+                 "were typed up the next day, read aloud, corrected in three places and signed by everyone present.\n\n";
+    }
+    struct Case {
+        std::string text;
+        bool gives_up;
+    };
+    const Case cases[] = {{prose, true}, {rust_lines(3000), false}};
+    for (const Case& c : cases) {
+        TextBuffer buffer(c.text);
+        SyntaxHighlighter highlighter("rust", buffer, budgets);
+        highlighter.finish_parsing();
+        EXPECT_EQ(highlighter.gave_up(), c.gives_up) << c.text.substr(0, 20);
+        EXPECT_EQ(highlighter.tree() == nullptr, c.gives_up);
+    }
 }
 
 TEST(SyntaxHighlighter, WhatIsShownIsColouredBeforeTheWholeTextIsParsed) {
