@@ -58,15 +58,30 @@ const std::string& json_one_line() {
     return text;
 }
 
-const std::string& sample(std::string_view language) {
-    if (language == "json") {
-        return json_one_line();
-    }
-    return language == "typescript" ? typescript_10mib() : rust_100k_lines();
+// The first megabyte of the TypeScript sample, cut at a line end.
+const std::string& typescript_1mb() {
+    static const std::string text = [] {
+        const std::string& all = typescript_10mib();
+        return all.substr(0, all.find('\n', 1000 * 1000) + 1);
+    }();
+    return text;
 }
 
-std::unique_ptr<kelto::CodeEditor> open_editor(std::string_view language) {
-    auto editor = std::make_unique<kelto::CodeEditor>(language, sample(language), false);
+// Samples by name: "typescript" (10 MiB), "typescript_1mb", "rust" (100,000 lines), "json" (one line).
+const std::string& sample(std::string_view name) {
+    if (name == "json") {
+        return json_one_line();
+    }
+    if (name == "typescript_1mb") {
+        return typescript_1mb();
+    }
+    return name == "typescript" ? typescript_10mib() : rust_100k_lines();
+}
+
+std::string_view language_of(std::string_view name) { return name.substr(0, name.find('_')); }
+
+std::unique_ptr<kelto::CodeEditor> open_editor(std::string_view name) {
+    auto editor = std::make_unique<kelto::CodeEditor>(language_of(name), sample(name), false);
     editor->resize(1200, 800);
     editor->show();
     return editor;
@@ -122,8 +137,10 @@ void BM_KeystrokeAtEnd(benchmark::State& state, std::string_view language) {
     state.counters["paints"] = counter.paints;
 }
 
+// Timed once the whole text is parsed, so the frames do not share the cores with the parse.
 void BM_ScrollFrame(benchmark::State& state, std::string_view language) {
     auto editor = open_editor(language);
+    editor->highlighter().finish_parsing();
     QScrollBar* bar = editor->verticalScrollBar();
     int step = std::max(1, bar->maximum() / 97);
     int value = 0;
@@ -138,6 +155,7 @@ BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, typescript_10mib, "typescript")->Unit(be
 BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, json_10mib_one_line, "json")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, typescript_1mb, "typescript_1mb")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, json_10mib_one_line, "json")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScrollFrame, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond);

@@ -210,11 +210,11 @@ std::optional<Trees> parse_trees(TSParser* parser, TSParser* inline_parser, TSIn
 
 }  // namespace
 
-SyntaxHighlighter::SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, ParseBudgets budgets,
+SyntaxHighlighter::SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, HighlightLimits limits,
                                      QObject* parent)
     : QObject(parent),
       buffer_(buffer),
-      budgets_(budgets),
+      limits_(limits),
       language_(find_syntax_language(language_id)),
       diff_lines_(language_id == "diff"),
       parser_(make_parser(language_ != nullptr ? language_->grammar : nullptr)),
@@ -249,6 +249,7 @@ void SyntaxHighlighter::reset() {
     window_ = {};
     current_ = false;
     gave_up_ = false;
+    windows_only_ = buffer_.size() > limits_.whole_tree_bytes;
     reparse(true);
 }
 
@@ -265,19 +266,19 @@ void SyntaxHighlighter::edited(const TextEdit& edit) {
         edits_since_snapshot_.push_back(edit);
     }
     current_ = false;
-    if (!gave_up_) {
+    if (!gave_up_ && !windows_only_) {
         reparse_timer_.start();
     }
 }
 
 std::chrono::milliseconds SyntaxHighlighter::whole_parse_budget(bool with_errors) const {
     constexpr std::int64_t kMiB = 1 << 20;
-    const auto per_mib = with_errors ? budgets_.whole_per_mib_with_errors : budgets_.whole_per_mib;
-    return budgets_.whole_base + per_mib * static_cast<std::int64_t>(buffer_.size()) / kMiB;
+    const auto per_mib = with_errors ? limits_.whole_per_mib_with_errors : limits_.whole_per_mib;
+    return limits_.whole_base + per_mib * static_cast<std::int64_t>(buffer_.size()) / kMiB;
 }
 
 void SyntaxHighlighter::reparse(bool bounded) {
-    if (language_ == nullptr || job_running_ || current_ || gave_up_) {
+    if (language_ == nullptr || job_running_ || current_ || gave_up_ || windows_only_) {
         return;
     }
     if (bounded && buffer_.size() >= kLargeText) {
@@ -412,7 +413,7 @@ void SyntaxHighlighter::parse_window(std::size_t start, std::size_t end) {
     TSInput input{const_cast<TextBuffer*>(&buffer_), read_buffer, TSInputEncodingUTF8, nullptr};
     ChangedBytes changed;  // drawn right after this parse
     auto trees = parse_trees(window_parser_.get(), window_inline_parser_.get(), input, old,
-                             ParseBudget{Clock::now() + budgets_.window, Clock::now() + budgets_.window}, changed);
+                             ParseBudget{Clock::now() + limits_.window, Clock::now() + limits_.window}, changed);
     window_ = {trees.value_or(Trees{}), from, to, true};
 }
 

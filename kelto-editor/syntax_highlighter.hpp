@@ -3,9 +3,10 @@
 // Edits re-parse incrementally on the UI thread within a small time budget; a parse that needs
 // longer, and every parse of a large text, runs on a worker thread while the old, edited trees
 // keep serving the paint. Until the whole text has trees, the bytes on screen are parsed on
-// their own, so colours show at once. Every parse has a time budget: a whole-text parse that runs
-// out of it is given up for good, and only what is shown is coloured from then on (or left plain
-// when even that cannot be parsed in time).
+// their own, so colours show at once; a text too large for a whole tree is only ever parsed so.
+// Every parse has a time budget: a whole-text parse that runs out of it is given up for good,
+// and only what is shown is coloured from then on (or left plain when even that cannot be parsed
+// in time).
 
 #include <chrono>
 #include <memory>
@@ -24,16 +25,19 @@
 
 namespace kelto {
 
-// How long a parse may take. A whole-text parse gets a few times what ordinary text of the
-// slowest grammar needs (Markdown: about 1.6 s per MB here; code 0.3 to 0.6 s), and less once
-// it has met a syntax error: a grammar that keeps failing on a text (prose under a code name:
-// about 4 s per MB) is given up long before it would finish. A parse of what is on screen runs
-// in the paint, so it gets about two frames.
-struct ParseBudgets {
+// How long a parse may take, and how large a text gets a tree of its whole. A whole-text parse
+// gets a few times what ordinary text of the slowest grammar needs (Markdown: about 1.6 s per MB
+// here; code 0.3 to 0.6 s), and less once it has met a syntax error: a grammar that keeps failing
+// on a text (prose under a code name: about 4 s per MB) is given up long before it would finish.
+// A parse of what is on screen runs in the paint, so it gets about two frames. A whole tree
+// takes about 35 bytes per byte of code (346 MiB for 10 MB of TypeScript), so larger texts are
+// only ever parsed where they are shown.
+struct HighlightLimits {
     std::chrono::milliseconds whole_base{1000};
     std::chrono::milliseconds whole_per_mib{3000};
     std::chrono::milliseconds whole_per_mib_with_errors{500};
     std::chrono::milliseconds window{30};
+    std::size_t whole_tree_bytes = 4 << 20;
 };
 
 class SyntaxHighlighter : public QObject {
@@ -41,7 +45,7 @@ class SyntaxHighlighter : public QObject {
 
 public:
     // The buffer must outlive the highlighter. Parsing starts at once.
-    SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, ParseBudgets budgets = {},
+    SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, HighlightLimits limits = {},
                       QObject* parent = nullptr);
     ~SyntaxHighlighter() override;
 
@@ -59,7 +63,7 @@ public:
     std::vector<StyleSpan> spans(std::size_t start, std::size_t end) const;
 
     // True while the trees lag behind the text (a re-parse is scheduled or running).
-    bool parsing() const { return language_ != nullptr && !current_ && !gave_up_; }
+    bool parsing() const { return language_ != nullptr && !current_ && !gave_up_ && !windows_only_; }
     // True once a whole-text parse ran out of its time budget.
     bool gave_up() const { return gave_up_; }
     // Blocks until the trees match the text or the parse is given up; for tests and benchmarks.
@@ -109,7 +113,7 @@ private:
                            std::vector<HighlightCapture>& captures) const;
 
     const TextBuffer& buffer_;
-    const ParseBudgets budgets_;
+    const HighlightLimits limits_;
     const SyntaxLanguage* language_ = nullptr;
     bool diff_lines_ = false;
     std::unique_ptr<TSParser, void (*)(TSParser*)> parser_;
@@ -121,6 +125,7 @@ private:
     Window window_;
     bool current_ = true;
     bool gave_up_ = false;
+    bool windows_only_ = false;  // the text was too large for a whole tree when it was set
     QTimer reparse_timer_;
 
     // Background parse: edits made since its snapshot are replayed on the trees it returns.

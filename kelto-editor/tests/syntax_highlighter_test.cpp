@@ -173,7 +173,7 @@ TEST(SyntaxHighlighter, TextThatCannotBeParsedInTimeStaysPlain) {
 
 TEST(SyntaxHighlighter, AParseThatMeetsSyntaxErrorsHasTheShorterBudget) {
     // No time once the grammar fails on the text, all the time it needs otherwise.
-    const ParseBudgets budgets{.whole_base = 0ms, .whole_per_mib = 1h, .whole_per_mib_with_errors = 0ms};
+    const HighlightLimits limits{.whole_base = 0ms, .whole_per_mib = 1h, .whole_per_mib_with_errors = 0ms};
     std::string prose;
     for (int i = 0; i < 200; ++i) {
         prose += "The committee met on the morning of the " + std::to_string(i) +
@@ -190,11 +190,30 @@ TEST(SyntaxHighlighter, AParseThatMeetsSyntaxErrorsHasTheShorterBudget) {
     const Case cases[] = {{prose, true}, {rust_lines(3000), false}};
     for (const Case& c : cases) {
         TextBuffer buffer(c.text);
-        SyntaxHighlighter highlighter("rust", buffer, budgets);
+        SyntaxHighlighter highlighter("rust", buffer, limits);
         highlighter.finish_parsing();
         EXPECT_EQ(highlighter.gave_up(), c.gives_up) << c.text.substr(0, 20);
         EXPECT_EQ(highlighter.tree() == nullptr, c.gives_up);
     }
+}
+
+TEST(SyntaxHighlighter, ATextTooLargeForAWholeTreeIsParsedWhereItIsShown) {
+    TextBuffer buffer(rust_lines(3000));
+    SyntaxHighlighter highlighter("rust", buffer, {.window = 10s, .whole_tree_bytes = 1000});
+    EXPECT_FALSE(highlighter.parsing());
+    highlighter.finish_parsing();
+    EXPECT_EQ(highlighter.tree(), nullptr);
+    EXPECT_FALSE(highlighter.gave_up());
+
+    const std::size_t shown_start = buffer.line_start(1500);
+    highlighter.show_range(shown_start, buffer.line_end(1540));
+    EXPECT_EQ(kind_at(highlighter, shown_start), HighlightKind::Keyword);
+    // An edit is coloured by the next paint's parse, which starts from the shown part's old tree.
+    highlighter.edited(buffer.replace(shown_start, 0, "// "));
+    EXPECT_FALSE(highlighter.parsing());
+    highlighter.show_range(shown_start, buffer.line_end(1540));
+    EXPECT_EQ(kind_at(highlighter, shown_start + 3), HighlightKind::Comment);
+    EXPECT_EQ(kind_at(highlighter, buffer.line_start(1501)), HighlightKind::Keyword);
 }
 
 TEST(SyntaxHighlighter, WhatIsShownIsColouredBeforeTheWholeTextIsParsed) {
