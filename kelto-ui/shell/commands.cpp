@@ -37,7 +37,10 @@ constexpr CommandDispatch kDispatch[] = {
     {"toggle_ignored", [](KeltoAppView& v) { v.toggle_ignored_files(); }},
     {"search_workspace", [](KeltoAppView& v) { v.on_focus_search(); }},
     {"refresh_git", [](KeltoAppView& v) { v.on_focus_git(); }},
-    // Left out until the source-control panel lands: "git_stage_all", stage_all of the active repository.
+    {"git_stage_all",
+     [](KeltoAppView& v) {
+         if (v.active_repo < v.repos.size()) v.stage_all(v.repos[v.active_repo].path, true);
+     }},
     {"ai_generate_commit", [](KeltoAppView& v) { v.on_generate_ai_commit(); }},
     // Left out until the commit-message engine lands: "ai_free_vram", free_ai_vram().
     {"toggle_diff_mode", [](KeltoAppView& v) { v.toggle_diff_mode(); }},

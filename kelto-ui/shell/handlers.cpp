@@ -75,14 +75,14 @@ void KeltoAppView::on_focus_git() {
     sidebar_tab = SidebarTab::SourceControl;
     sidebar_visible = true;
     notify();
-    // Left out until the source-control panel lands: refresh_git().
+    refresh_git();
 }
 
 void KeltoAppView::on_generate_ai_commit() {
     sidebar_tab = SidebarTab::SourceControl;
     sidebar_visible = true;
     notify();
-    // Left out until the source-control panel lands: generate_ai_commit().
+    generate_ai_commit();
 }
 
 void KeltoAppView::on_nav_tab(SidebarTab tab) {

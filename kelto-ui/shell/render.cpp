@@ -83,8 +83,8 @@ void KeltoAppView::render() {
     l.nav_terminal->setProperty("active", terminal_visible);
 
     l.side_title->setText(side_title(sidebar_tab));
-    // Left out until their panels land: render_explorer, render_search_panel or render_git_panel fill
-    // this page, which stays empty.
+    // Left out until their panels land: render_explorer or render_search_panel fill their pages.
+    if (sidebar_tab == SidebarTab::SourceControl) render_git_panel();
     l.side_body->setCurrentIndex(static_cast<int>(sidebar_tab));
     l.main_split->set_panel_visible(0, sidebar_visible);
     l.editor_terminal_split->set_panel_visible(1, terminal_visible);

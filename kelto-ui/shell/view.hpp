@@ -15,6 +15,7 @@
 #include "kelto-ui/shell/panel_types.hpp"
 #include "kelto-ui/shell/view_services.hpp"
 #include "kelto-ui/shell/view_types.hpp"
+#include "kelto-ui/scm/git_jobs.hpp"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -32,6 +33,7 @@
 
 namespace kelto {
 
+class GitPanel;
 class TextArea;
 class TextInput;
 
@@ -103,6 +105,40 @@ public:
     // The change subscriber of the editor of the tab with this id.
     void on_editor_event(std::uint64_t tab_id);
 
+    // Source control: the repository list and its rescan, the git operations, the panel.
+    void refresh_git();
+    void apply_repo_scan(RepoScan scan);
+    void run_remote_op(const std::string& operation);
+    void apply_git_remote_result(const std::string& operation, Status result);
+    void commit_active_repo(bool push);
+    void apply_commit_result(bool push, Result<CommitDone> result);
+    void checkout_branch(const std::filesystem::path& repo_path, const std::string& branch);
+    void create_branch();
+    void stage_all(const std::filesystem::path& repo_path, bool stage);
+    void stage_file(const std::filesystem::path& repo_path, const std::string& path, bool stage);
+    void discard_file(const std::filesystem::path& repo_path, const std::string& path, bool untracked);
+    void generate_ai_commit();
+    void render_git_panel();
+
+    // Element handlers of the source-control panel.
+    void on_select_repo(std::size_t index);
+    void on_repo_filter(bool dirty);
+    void on_commit_style();
+    void on_commit_language();
+    void on_toggle_branches();
+    void on_toggle_commits();
+    void git_pull();
+    void git_push();
+    void git_fetch();
+    void on_stage_all(const std::filesystem::path& repo_path, bool staged);
+    void on_change_row(const std::filesystem::path& repo_path, const std::string& path, bool staged, bool untracked);
+    void on_change_open(const std::filesystem::path& repo_path, const std::string& path);
+    void on_change_discard(const std::filesystem::path& repo_path, const std::string& path, bool untracked);
+    void on_change_stage(const std::filesystem::path& repo_path, const std::string& path, bool staged);
+    void on_commit_row(const std::filesystem::path& repo_path, const CommitInfo& commit);
+    void on_commit_row_copy(const std::string& hash);
+    void on_branch_chip(const std::filesystem::path& repo_path, const std::string& branch);
+
     // Input subscribers.
     enum class InputEvent { Change, Enter };
     void on_quick_open_input(InputEvent event);
@@ -143,11 +179,14 @@ public:
     std::uint64_t status_generation = 0;
     std::uint64_t next_tab_id = 1;
     std::size_t active_repo = 0;
+    // Bumped by each opened workspace: results of git jobs started for another one are dropped.
+    std::uint64_t workspace_generation = 0;
     std::uint64_t next_terminal_id = 1;
     bool sidebar_visible = true;
     bool search_case_sensitive = false;
     bool search_running = false;
-    bool git_busy = false;
+    // Scan, remote and commit jobs running for the open workspace.
+    std::size_t git_busy = 0;
     bool repo_filter_dirty = true;
     bool branches_expanded = false;
     bool commits_expanded = false;
@@ -173,6 +212,7 @@ private:
     ViewServices services_;
     BackgroundExecutor background_;
     std::unique_ptr<RootLayout> layout_;
+    GitPanel* git_panel_ = nullptr;  // built on the first frame that shows it
     bool render_pending_ = false;
 };
 

@@ -29,9 +29,13 @@ void KeltoAppView::open_workspace(std::filesystem::path path) {
     for (const auto& folder : loaded->folders) folders.push_back(folder.path);
     repo_roots = discover_repos(folders);
     workspace = std::move(*loaded);
+    // Git jobs still running belong to the previous workspace: their results are dropped.
+    workspace_generation += 1;
+    git_busy = 0;
     session.remember_workspace(workspace->path);
     (void)save_session(session);  // the session is a convenience; a failed write is not reported
-    // Left out until search and the source-control panel land: rebuild_file_index(), then refresh_git().
+    refresh_git();
+    // Left out until search lands: rebuild_file_index().
     set_status(fmt::format("Loaded '{}' ({} root(s), {} git repo(s))", workspace->name, workspace->folders.size(),
                            repo_roots.size()),
                false);

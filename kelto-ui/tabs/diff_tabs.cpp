@@ -167,7 +167,7 @@ void KeltoAppView::stage_hunk(std::uint64_t tab_id, std::size_t hunk) {
     const auto repo_path = tab->repo_path;
     const auto path = tab->path;
     open_file_diff(repo_path, path, tab->staged, false);
-    // The repository lists are refreshed by the source-control panel's scan once it exists.
+    refresh_git();
 }
 
 void KeltoAppView::on_toggle_diff_mode() { toggle_diff_mode(); }

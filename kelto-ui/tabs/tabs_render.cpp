@@ -1,14 +1,13 @@
 // Drawing the tabs: the strip's entries and the editor area's content for the active tab.
 
 #include "kelto-platform/paths.hpp"
+#include "kelto-ui/scm/scm_rules.hpp"
 #include "kelto-ui/tabs/editor_area.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
 #include "kelto-ui/tabs/tab_strip.hpp"
 #include "kelto-ui/shell/view.hpp"
 
 #include <QString>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -29,14 +28,10 @@ TabEntryState render_editor_tab(const Tab& tab, std::size_t index, std::optional
     return state;
 }
 
-QString hunk_label(const DiffHunk& hunk, std::size_t position, bool staged) {
-    return qt(fmt::format("{} Hunk #{} (L{})", staged ? "Unstage" : "Stage", position + 1, hunk.new_start));
-}
-
 FileDiffHeaderState file_diff_header(const FileDiffTab& tab) {
     FileDiffHeaderState state{.tab_id = tab.id, .path = qt(tab.path), .staged = tab.staged, .unified = tab.unified};
     const std::size_t shown = std::min(tab.hunks.size(), EditorArea::kMaxHunkButtons);
-    for (std::size_t i = 0; i < shown; ++i) state.hunk_labels.push_back(hunk_label(tab.hunks[i], i, tab.staged));
+    for (std::size_t i = 0; i < shown; ++i) state.hunk_labels.push_back(qt(hunk_action_label(tab.staged, i, tab.hunks[i].new_start)));
     return state;
 }
 
