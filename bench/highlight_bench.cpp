@@ -1,6 +1,7 @@
 // Highlighting large files in every language: the time from opening a file to the first frame
-// with colours on screen, the time until highlighting settles (the whole text parsed, or given
-// up), and the CPU time the process spent until then, worker threads included.
+// with colours on screen, the time until highlighting settles (the whole text parsed, given up,
+// or too large for a whole tree), and the CPU time the process spent until then, worker threads
+// included.
 
 #include <ctime>
 #include <thread>
@@ -35,6 +36,7 @@ void BM_FirstColouredFrame(benchmark::State& state, std::string_view kind, std::
     double first_colour = -1;
     double settled = -1;
     double cpu = 0;
+    bool gave_up = false;
     for (auto _ : state) {
         const double cpu_start = process_cpu_ms();
         const auto start = Clock::now();
@@ -56,11 +58,13 @@ void BM_FirstColouredFrame(benchmark::State& state, std::string_view kind, std::
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         cpu = process_cpu_ms() - cpu_start;
+        gave_up = editor.highlighter().gave_up();
         state.SetIterationTime(first_colour >= 0 ? first_colour / 1e3 : kGiveUpAfter.count());
     }
     state.counters["first_colour_ms"] = first_colour;
     state.counters["settled_ms"] = settled;  // -1: still parsing after a minute
     state.counters["cpu_ms"] = cpu;
+    state.counters["gave_up"] = gave_up ? 1 : 0;  // the whole text got no tree: only what is shown
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 
