@@ -20,6 +20,9 @@ constexpr auto kSyncParseBudget = std::chrono::milliseconds(15);
 // Texts this large re-parse on the worker only: even an incremental parse of one can take tens
 // of milliseconds (a flat file of many top-level items), too long for a frame.
 constexpr std::size_t kLargeText = 1 << 20;
+// A first parse of a text this large would not fit the UI thread's budget (a megabyte of code
+// takes 200 to 500 ms), so it goes to the worker at once instead of after a try.
+constexpr std::size_t kBackgroundOnOpen = 256 * 1024;
 // The text parsed before and after what is on screen, so that the constructs it sits in
 // (a class body, a block comment) are mostly seen whole.
 constexpr std::size_t kWindowContext = 4 * 1024;
@@ -250,6 +253,10 @@ void SyntaxHighlighter::reset() {
     current_ = false;
     gave_up_ = false;
     windows_only_ = buffer_.size() > limits_.whole_tree_bytes;
+    if (!windows_only_ && buffer_.size() >= kBackgroundOnOpen) {
+        start_background();
+        return;
+    }
     reparse(true);
 }
 
