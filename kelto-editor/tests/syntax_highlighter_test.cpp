@@ -38,6 +38,11 @@ std::string rust_lines(int count) {
 
 using namespace std::chrono_literals;
 
+// Limits that give a parse of the whole text no time at all, and one of what is shown this long.
+HighlightLimits no_time_for_the_whole(std::chrono::milliseconds window) {
+    return {.whole_base = 0ms, .whole_per_mib = 0ms, .whole_per_mib_with_errors = 0ms, .window = window};
+}
+
 struct Expectation {
     std::string_view word;
     HighlightKind kind;
@@ -139,8 +144,7 @@ TEST(SyntaxHighlighter, EditsReparseIncrementally) {
 
 TEST(SyntaxHighlighter, AWholeParseOutOfTimeIsGivenUpAndWhatIsShownIsParsedAlone) {
     TextBuffer buffer(rust_lines(3000));
-    SyntaxHighlighter highlighter("rust", buffer,
-                                  {.whole_base = 0ms, .whole_per_mib = 0ms, .whole_per_mib_with_errors = 0ms, .window = 10s});
+    SyntaxHighlighter highlighter("rust", buffer, no_time_for_the_whole(10s));
     highlighter.finish_parsing();
     EXPECT_TRUE(highlighter.gave_up());
     EXPECT_FALSE(highlighter.parsing());
@@ -163,8 +167,7 @@ TEST(SyntaxHighlighter, AWholeParseOutOfTimeIsGivenUpAndWhatIsShownIsParsedAlone
 
 TEST(SyntaxHighlighter, TextThatCannotBeParsedInTimeStaysPlain) {
     TextBuffer buffer(rust_lines(3000));
-    SyntaxHighlighter highlighter("rust", buffer,
-                                  {.whole_base = 0ms, .whole_per_mib = 0ms, .whole_per_mib_with_errors = 0ms, .window = 0ms});
+    SyntaxHighlighter highlighter("rust", buffer, no_time_for_the_whole(0ms));
     highlighter.finish_parsing();
     highlighter.show_range(buffer.line_start(1500), buffer.line_end(1540));
     EXPECT_TRUE(highlighter.gave_up());
