@@ -30,14 +30,15 @@ namespace kelto {
 // here; code 0.3 to 0.6 s), and less once it has met a syntax error: a grammar that keeps failing
 // on a text (prose under a code name: about 4 s per MB) is given up long before it would finish.
 // A parse of what is on screen runs in the paint, so it gets about two frames. A whole tree
-// takes about 35 bytes per byte of code (346 MiB for 10 MB of TypeScript), so larger texts are
-// only ever parsed where they are shown.
+// takes about 35 bytes per byte of code (346 MiB for 10 MB of TypeScript), so texts past 2 MiB
+// are only ever parsed where they are shown: an open file then costs the program at most about
+// 110 MiB.
 struct HighlightLimits {
     std::chrono::milliseconds whole_base{1000};
     std::chrono::milliseconds whole_per_mib{3000};
     std::chrono::milliseconds whole_per_mib_with_errors{500};
     std::chrono::milliseconds window{30};
-    std::size_t whole_tree_bytes = 4 << 20;
+    std::size_t whole_tree_bytes = 2 << 20;
 };
 
 class SyntaxHighlighter : public QObject {

@@ -223,6 +223,7 @@ TEST(SyntaxHighlighter, WhatIsShownIsColouredBeforeTheWholeTextIsParsed) {
     // A large text parses on the worker; the paint does not wait for it.
     TextBuffer buffer(rust_lines(60000));
     ASSERT_GT(buffer.size(), 1u << 20);
+    ASSERT_LT(buffer.size(), HighlightLimits{}.whole_tree_bytes);
     SyntaxHighlighter highlighter("rust", buffer, {.window = 10s});
     const std::size_t shown_end = buffer.line_end(40);
     highlighter.show_range(0, shown_end);
