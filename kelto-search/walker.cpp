@@ -7,8 +7,11 @@
 namespace kelto {
 namespace {
 
+// Far beyond any real ignore file; it only keeps a link to a device from filling the memory.
+constexpr std::size_t kMaxIgnoreFileBytes = 64 * 1024 * 1024;
+
 IgnoreRules read_rules(const std::filesystem::path& file) {
-    const auto text = read_file(file);
+    const auto text = read_file(file, kMaxIgnoreFileBytes);
     return text ? IgnoreRules::parse(*text) : IgnoreRules{};
 }
 

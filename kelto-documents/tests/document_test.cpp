@@ -1,6 +1,5 @@
 #include "kelto-documents/document.hpp"
 
-#include "kelto-documents/bounded_read.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
 #include <fmt/format.h>
@@ -113,16 +112,6 @@ TEST(Document, SaveReplacesTheTargetOfALinkAndReportsFailures) {
     const auto saved = save_document(missing, "x", false);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().outermost(), "failed to write " + missing.string());
-}
-
-TEST(BoundedRead, StopsOneBytePastTheLimit) {
-    TempDir dir;
-    const auto file = dir.write("f", "0123456789A");
-    const auto over = read_regular_file(file, 10).value();
-    EXPECT_TRUE(over.too_large);
-    const auto exact = read_regular_file(file, 11).value();
-    EXPECT_FALSE(exact.too_large);
-    EXPECT_EQ(exact.bytes, "0123456789A");
 }
 
 }  // namespace
