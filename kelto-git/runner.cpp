@@ -14,7 +14,9 @@ namespace kelto {
 namespace {
 
 ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std::optional<std::string_view> input) {
-    ProcessSpec spec{.program = "git", .args = {"-C", path_to_utf8(repo), "-c", "core.quotepath=false"}};
+    // Literal pathspecs: a path handed to git names exactly that file, so "[id].tsx" is not a
+    // pattern that also matches "i.tsx", and ":weird" is not magic.
+    ProcessSpec spec{.program = "git", .args = {"-C", path_to_utf8(repo), "--literal-pathspecs", "-c", "core.quotepath=false"}};
     spec.args.insert(spec.args.end(), args.begin(), args.end());
 #ifndef _WIN32
     // No console to hide here; what must never happen instead is git waiting on a credential
@@ -109,7 +111,7 @@ Result<std::string> run_git_with_stdin(const std::filesystem::path& repo, const 
 
 GitArgs stable_diff_args(std::string_view subcommand) {
     return {"-c", "diff.noprefix=false", "-c", "diff.mnemonicPrefix=false", std::string(subcommand),
-            "--no-color", "--no-ext-diff", "--no-textconv"};
+            "--no-color", "--no-ext-diff", "--no-textconv", "--src-prefix=a/", "--dst-prefix=b/"};
 }
 
 }  // namespace kelto
