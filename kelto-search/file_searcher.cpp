@@ -96,20 +96,21 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
     if (type != EntryType::File && followed_file_kind(path) != FileKind::Regular) return false;
     ReadableFile file;
     if (!file.open(path, max_searched_file_size)) return false;
+    // The file may have grown since its size was checked: one byte past the limit tells, and
+    // such a file is skipped like any other that is too large.
+    constexpr std::size_t capacity = max_searched_file_size + 1;
+    if (buffer_size_ < capacity) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
+        buffer_size_ = capacity;
+    }
     std::size_t size = 0;
-    for (;;) {
-        if (size == buffer_size_) {
-            const std::size_t grown = std::max<std::size_t>(buffer_size_ * 2, max_searched_file_size + 1);
-            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-            if (size > 0) std::memcpy(bigger.get(), buffer_.get(), size);
-            buffer_ = std::move(bigger);
-            buffer_size_ = grown;
-        }
-        const std::ptrdiff_t got = file.read(buffer_.get() + size, buffer_size_ - size);
+    while (size < capacity) {
+        const std::ptrdiff_t got = file.read(buffer_.get() + size, capacity - size);
         if (got < 0) return false;
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
     }
+    if (size > max_searched_file_size) return false;
     out = std::string_view(buffer_.get(), size);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "kelto-search/file_index.hpp"
 #include "kelto-search/file_searcher.hpp"
+#include "kelto-platform/files.hpp"
 #include "search_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,16 @@ TEST(FileSearcher, FileSizeLimitAndLinks) {
     EXPECT_EQ(searcher.search_file((tmp / "link").string(), EntryType::Symlink, 250).size(), 1u);
     EXPECT_TRUE(searcher.search_file(tmp.path().string(), EntryType::Symlink, 250).empty());
     EXPECT_TRUE(searcher.search_file((tmp / "missing").string(), EntryType::File, 250).empty());
+}
+
+// "/proc/kallsyms" reports a size of 0 and then yields megabytes: the same as a file that grows
+// past the limit after its size was checked.
+TEST(FileSearcher, AFileThatGrowsPastTheLimitIsSkipped) {
+    const std::string grows = "/proc/kallsyms";
+    if (kelto::read_file(grows, 64 * 1024 * 1024).value_or("").size() <= max_searched_file_size)
+        GTEST_SKIP() << grows << " does not yield more than the limit here";
+    FileSearcher searcher(" ", true);
+    EXPECT_TRUE(searcher.search_file(grows, EntryType::File, 250).empty());
 }
 
 class ContentSearch : public ::testing::Test {

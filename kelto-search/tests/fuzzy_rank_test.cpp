@@ -43,7 +43,14 @@ TEST(FuzzyRankFiles, EveryAtomMustMatchAndScoresAdd) {
                                    *matcher.score(FuzzyAtom("main"), "app/src/main.rs"));
     EXPECT_EQ(ranked[0].path, std::filesystem::path("/w/app/src/main.rs"));
     EXPECT_EQ(ranked[0].root_name, "root");
-    EXPECT_TRUE(fuzzy_rank_files(files, "my\\ file", 30).empty());
+}
+
+// An escaped space joins one atom that needs the space itself; split there, the query would
+// also take the other two, and kept with its backslash it would take none.
+TEST(FuzzyRankFiles, AnEscapedSpaceIsPartOfTheAtom) {
+    const auto files = index_of({"my/file.txt", "my file.txt", "file/my.txt"});
+    EXPECT_EQ(displays(fuzzy_rank_files(files, "my\\ file", 30)), std::vector<std::string>{"my file.txt"});
+    EXPECT_EQ(fuzzy_rank_files(files, "my file", 30).size(), 3u);
 }
 
 TEST(FuzzyRankFiles, TiesGoToTheShorterDisplayThenIndexOrder) {
