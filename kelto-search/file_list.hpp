@@ -1,0 +1,55 @@
+#pragma once
+// The workspace file index in one piece: every path back to back in one buffer, so that building
+// it costs no allocation per file and freeing it takes microseconds, whatever its length.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelto {
+
+struct WorkspaceFile;
+
+class WorkspaceFileList {
+public:
+    // `root_names` are the display names of the workspace folders, in order; with two or more,
+    // each display text starts with its folder's name and "/".
+    explicit WorkspaceFileList(std::vector<std::string> root_names = {});
+
+    // Adds a file by its walked path (see walked_path.hpp), whose part below its folder starts at
+    // `relative_offset`.
+    void add(std::size_t folder, std::string_view walked_path, std::size_t relative_offset);
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+    // The walked path text, the part below the folder, and the display text: the relative path
+    // with "/", valid UTF-8, prefixed by the folder's name when there are several folders.
+    std::string_view walked(std::size_t i) const { return slice(paths_, entries_[i].path_begin, entries_[i].path_end); }
+    std::string_view relative(std::size_t i) const { return slice(paths_, entries_[i].relative_begin, entries_[i].path_end); }
+    std::string_view display(std::size_t i) const { return slice(displays_, entries_[i].display_begin, entries_[i].display_end); }
+    const std::string& root_name(std::size_t i) const { return root_names_[entries_[i].folder]; }
+
+    // The entry as a record with path objects, for the few that are shown.
+    WorkspaceFile file(std::size_t i) const;
+
+private:
+    struct Entry {
+        std::uint32_t folder;
+        std::size_t path_begin, relative_begin, path_end;
+        std::size_t display_begin, display_end;
+    };
+    static std::string_view slice(const std::string& text, std::size_t begin, std::size_t end) {
+        return std::string_view(text).substr(begin, end - begin);
+    }
+
+    std::vector<std::string> root_names_;
+    std::string paths_;
+    std::string displays_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace kelto
