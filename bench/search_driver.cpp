@@ -9,11 +9,13 @@
 #include "kelto-search/file_index.hpp"
 #include "kelto-search/fuzzy_rank.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +64,8 @@ int search(const char* folder, std::string_view query, bool ignore_case, std::si
 
 std::string read_standard_input() {
     std::string text;
+    struct stat info{};
+    if (::fstat(0, &info) == 0 && S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size));
     char block[1 << 16];
     for (ssize_t n; (n = ::read(0, block, sizeof block)) > 0;) text.append(block, static_cast<std::size_t>(n));
     return text;
@@ -69,17 +73,17 @@ std::string read_standard_input() {
 
 int rank(std::string_view query) {
     const std::string input = read_standard_input();
-    std::vector<kelto::WorkspaceFile> files;
+    kelto::WorkspaceFileList files({"root"});
+    files.reserve(static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1, input.size());
     for (std::size_t at = 0; at < input.size();) {
         std::size_t end = input.find('\n', at);
         if (end == std::string::npos) end = input.size();
-        const std::string line = input.substr(at, end - at);
-        files.push_back({"root", line, line, line});
+        files.add(0, std::string_view(input).substr(at, end - at), 0);
         at = end + 1;
     }
-    auto ranked = kelto::fuzzy_rank_files(files, query, unlimited);
+    const auto ranked = kelto::fuzzy_rank_file_list(files, query, unlimited);
     Output out;
-    for (const auto& file : ranked) out.line(file.display);
+    for (const auto& match : ranked) out.line(files.display(match.index));
     return 0;
 }
 

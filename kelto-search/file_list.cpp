@@ -14,19 +14,29 @@ void WorkspaceFileList::add(std::size_t folder, std::string_view walked_path, st
     Entry entry{};
     entry.folder = static_cast<std::uint32_t>(folder);
     entry.path_begin = paths_.size();
-    entry.relative_begin = entry.path_begin + relative_offset;
+    entry.path_size = static_cast<std::uint32_t>(walked_path.size());
+    entry.relative_offset = static_cast<std::uint32_t>(relative_offset);
     paths_.append(walked_path);
-    entry.path_end = paths_.size();
 
-    entry.display_begin = displays_.size();
-    if (root_names_.size() >= 2) (displays_ += root_names_[folder]) += '/';
     const std::string_view relative = walked_path.substr(relative_offset);
-    const std::size_t start = displays_.size();
-    if (is_valid_utf8(relative)) displays_.append(relative);
-    else displays_.append(walked_display(relative));
-    std::replace(displays_.begin() + static_cast<long>(start), displays_.end(), '\\', '/');
-    entry.display_end = displays_.size();
+    if (root_names_.size() < 2 && walk_separator == '/' && is_valid_utf8(relative)) {
+        entry.display_in_paths = 1;
+        entry.display_begin = entry.path_begin + relative_offset;
+        entry.display_size = static_cast<std::uint32_t>(relative.size());
+    } else {
+        entry.display_begin = displays_.size();
+        if (root_names_.size() >= 2) (displays_ += root_names_[folder]) += '/';
+        const std::size_t start = displays_.size();
+        displays_.append(walked_display(relative));
+        std::replace(displays_.begin() + static_cast<long>(start), displays_.end(), '\\', '/');
+        entry.display_size = static_cast<std::uint32_t>(displays_.size() - entry.display_begin);
+    }
     entries_.push_back(entry);
+}
+
+void WorkspaceFileList::reserve(std::size_t files, std::size_t bytes) {
+    entries_.reserve(entries_.size() + files);
+    paths_.reserve(paths_.size() + bytes);
 }
 
 WorkspaceFile WorkspaceFileList::file(std::size_t i) const {

@@ -22,15 +22,20 @@ public:
     // Adds a file by its walked path (see walked_path.hpp), whose part below its folder starts at
     // `relative_offset`.
     void add(std::size_t folder, std::string_view walked_path, std::size_t relative_offset);
+    // Room for `files` more files of `bytes` bytes of paths in all, when the caller knows.
+    void reserve(std::size_t files, std::size_t bytes);
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
 
     // The walked path text, the part below the folder, and the display text: the relative path
     // with "/", valid UTF-8, prefixed by the folder's name when there are several folders.
-    std::string_view walked(std::size_t i) const { return slice(paths_, entries_[i].path_begin, entries_[i].path_end); }
-    std::string_view relative(std::size_t i) const { return slice(paths_, entries_[i].relative_begin, entries_[i].path_end); }
-    std::string_view display(std::size_t i) const { return slice(displays_, entries_[i].display_begin, entries_[i].display_end); }
+    std::string_view walked(std::size_t i) const { return {paths_.data() + entries_[i].path_begin, entries_[i].path_size}; }
+    std::string_view relative(std::size_t i) const { return walked(i).substr(entries_[i].relative_offset); }
+    std::string_view display(std::size_t i) const {
+        const Entry& entry = entries_[i];
+        return {(entry.display_in_paths ? paths_ : displays_).data() + entry.display_begin, entry.display_size};
+    }
     const std::string& root_name(std::size_t i) const { return root_names_[entries_[i].folder]; }
 
     // The entry as a record with path objects, for the few that are shown.
@@ -38,17 +43,19 @@ public:
 
 private:
     struct Entry {
-        std::uint32_t folder;
-        std::size_t path_begin, relative_begin, path_end;
-        std::size_t display_begin, display_end;
+        std::size_t path_begin;
+        std::size_t display_begin;
+        std::uint32_t path_size;
+        std::uint32_t relative_offset;
+        std::uint32_t display_size;
+        std::uint32_t folder : 31;
+        // Most display texts are the relative path itself, which is then not stored twice.
+        std::uint32_t display_in_paths : 1;
     };
-    static std::string_view slice(const std::string& text, std::size_t begin, std::size_t end) {
-        return std::string_view(text).substr(begin, end - begin);
-    }
 
     std::vector<std::string> root_names_;
     std::string paths_;
-    std::string displays_;
+    std::string displays_;  // the display texts that differ from their relative path
     std::vector<Entry> entries_;
 };
 

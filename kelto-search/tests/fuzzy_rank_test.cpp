@@ -88,5 +88,18 @@ TEST(FuzzyRankFiles, LargeIndexRanksAsOneSequentialPass) {
     }
 }
 
+TEST(FuzzyRankFileList, RanksTheCompactIndexAlike) {
+    const std::vector<std::string> names = {"x/main.rs.bak", "b/main.rs", "a/main.rs", "src/domain.rs", "readme.md"};
+    WorkspaceFileList list({"root"});
+    for (const auto& name : names) list.add(0, "/w/" + name, 3);
+    for (const char* query : {"main", "", "zzz", "rs d"}) {
+        std::vector<std::string> expected, got;
+        for (const auto& file : fuzzy_rank_files(index_of(names), query, 3)) expected.push_back(file.display + std::to_string(file.score));
+        for (const auto& match : fuzzy_rank_file_list(list, query, 3))
+            got.push_back(std::string(list.display(match.index)) + std::to_string(match.score));
+        EXPECT_EQ(got, expected) << query;
+    }
+}
+
 }  // namespace
 }  // namespace kelto
