@@ -36,7 +36,7 @@ echo "search tree: $(du -sb "$tree" | cut -f1 | awk '{printf "%.0f MB", $1/1e6}'
 absent=kelto_no_such_string_zq
 compare "search, no hit" "'$driver' search '$tree' $absent" "${rg_search[*]@Q} $absent '$tree'"
 compare "search -i, no hit" "'$driver' search '$tree' $absent -i" "${rg_search[*]@Q} -i $absent '$tree'"
-for query in Py_DECREF return; do
+for query in Copyright return; do
   compare "search '$query', 250 hits vs rg | head -n 250" "'$driver' search '$tree' $query 250" \
     "${rg_search[*]@Q} $query '$tree' | head -n 250"
 done

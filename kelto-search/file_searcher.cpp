@@ -104,11 +104,17 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
         buffer_size_ = capacity;
     }
     std::size_t size = 0;
+    bool sniffed = false;
     while (size < capacity) {
         const std::ptrdiff_t got = file.read(buffer_.get() + size, capacity - size);
         if (got < 0) return false;
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
+        // A binary file is told by its first bytes: the rest need not be read.
+        if (!sniffed && size >= binary_sniff_size) {
+            sniffed = true;
+            if (std::memchr(buffer_.get(), 0, binary_sniff_size) != nullptr) return false;
+        }
     }
     if (size > max_searched_file_size) return false;
     out = std::string_view(buffer_.get(), size);

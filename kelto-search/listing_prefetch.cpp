@@ -7,9 +7,10 @@
 namespace kelto {
 namespace {
 
-// Listings read ahead and not yet taken: enough to keep the threads busy far ahead of the walk,
-// few enough that folders the walk skips cannot fill the memory.
-constexpr std::size_t max_slots = 16384;
+// Listings read ahead and not yet taken: enough to keep the threads busy ahead of the walk, few
+// enough that folders the walk skips cannot fill the memory nor take the time of a walk that
+// stops early.
+constexpr std::size_t max_slots = 1024;
 constexpr std::size_t polls_before_sleep = 32;
 
 }  // namespace
