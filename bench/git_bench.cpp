@@ -1,5 +1,5 @@
-// Parsing git's status and diff output, and inspecting many repositories at once against one
-// after another.
+// Parsing git's status and diff output, and inspecting many repositories at once against the
+// slowest of them inspected alone.
 #include "kelto-git/diff.hpp"
 #include "kelto-git/discovery.hpp"
 #include "kelto-git/status.hpp"
@@ -8,10 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -93,18 +98,59 @@ Workspace& workspace() {
     return *instance;
 }
 
-void BM_InspectRepos32Parallel(benchmark::State& state) {
-    const auto& roots = workspace().roots;
-    for (auto _ : state) benchmark::DoNotOptimize(kelto::inspect_repos(roots));
-}
-BENCHMARK(BM_InspectRepos32Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_InspectRepos32OneByOne(benchmark::State& state) {
-    const auto& roots = workspace().roots;
-    for (auto _ : state) {
-        for (const auto& root : roots) benchmark::DoNotOptimize(kelto::inspect_repo(root));
+// Processor time of this process and of its finished children (the git runs), in seconds.
+double processor_seconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime}) total += static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
     }
+    return total;
 }
-BENCHMARK(BM_InspectRepos32OneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The 32 inspections at once against the slowest of the 32 run alone, alternated pair by pair
+// (together first, then alone first, ...). The time reported is that of the 32 at once; the
+// counters are the ratios to the slowest single inspection of the same pair, and the least ratio
+// this machine's processors allow: the processor time of the 32 spread over every processor, against
+// the slowest single inspection.
+void BM_InspectRepos32AgainstSlowestSingle(benchmark::State& state) {
+    const auto& roots = workspace().roots;
+    std::vector<double> ratios, floors;
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        double together = 0, slowest = 0, processor_time = 0;
+        const auto run_together = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(kelto::inspect_repos(roots));
+            together = seconds_since(start);
+        };
+        const auto run_alone = [&] {
+            const double before = processor_seconds();
+            for (const auto& root : roots) {
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(kelto::inspect_repo(root));
+                slowest = std::max(slowest, seconds_since(start));
+            }
+            processor_time = processor_seconds() - before;
+        };
+        if (ratios.size() % 2 == 0) run_together(), run_alone();
+        else run_alone(), run_together();
+        state.SetIterationTime(together);
+        ratios.push_back(together / slowest);
+        floors.push_back(processor_time / processors / slowest);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(floors.begin(), floors.end());
+    state.counters["floor_median"] = floors[floors.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_max"] = ratios.back();
+}
+BENCHMARK(BM_InspectRepos32AgainstSlowestSingle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 
 }  // namespace

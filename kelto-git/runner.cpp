@@ -18,6 +18,9 @@ ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std
     // pattern that also matches "i.tsx", and ":weird" is not magic.
     ProcessSpec spec{.program = "git", .args = {"-C", path_to_utf8(repo), "--literal-pathspecs", "-c", "core.quotepath=false"}};
     spec.args.insert(spec.args.end(), args.begin(), args.end());
+    // Reading the status must not write the index: that costs time on every inspection and takes
+    // the index lock from a git command the user runs meanwhile.
+    spec.extra_env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
 #ifndef _WIN32
     // No console to hide here; what must never happen instead is git waiting on a credential
     // prompt that nobody can see.
