@@ -1,6 +1,7 @@
 #include "kelto-search/file_list.hpp"
 
 #include "kelto-search/file_index.hpp"
+#include "kelto-search/fuzzy_matcher.hpp"
 #include "kelto-search/walked_path.hpp"
 #include "kelto-platform/utf8.hpp"
 
@@ -32,10 +33,12 @@ void WorkspaceFileList::add(std::size_t folder, std::string_view walked_path, st
         entry.display_size = static_cast<std::uint32_t>(displays_.size() - entry.display_begin);
     }
     entries_.push_back(entry);
+    display_bytes_.push_back(text_byte_set(display(entries_.size() - 1)));
 }
 
 void WorkspaceFileList::reserve(std::size_t files, std::size_t bytes) {
     entries_.reserve(entries_.size() + files);
+    display_bytes_.reserve(display_bytes_.size() + files);
     paths_.reserve(paths_.size() + bytes);
 }
 

@@ -37,6 +37,9 @@ public:
         return {(entry.display_in_paths ? paths_ : displays_).data() + entry.display_begin, entry.display_size};
     }
     const std::string& root_name(std::size_t i) const { return root_names_[entries_[i].folder]; }
+    // The display text's `text_byte_set` (fuzzy_matcher.hpp), kept apart so that ranking can rule
+    // most entries out from this array alone.
+    std::uint64_t display_bytes(std::size_t i) const { return display_bytes_[i]; }
 
     // The entry as a record with path objects, for the few that are shown.
     WorkspaceFile file(std::size_t i) const;
@@ -57,6 +60,7 @@ private:
     std::string paths_;
     std::string displays_;  // the display texts that differ from their relative path
     std::vector<Entry> entries_;
+    std::vector<std::uint64_t> display_bytes_;
 };
 
 }  // namespace kelto

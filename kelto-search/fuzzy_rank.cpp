@@ -14,9 +14,10 @@ constexpr std::size_t chunk_size = 4096;
 constexpr std::size_t prefetch_distance = 8;
 
 // Every match in index order; chunks of the index are matched side by side. `display(i)` gives
-// the text of entry i.
-template <class Display>
-std::vector<FileMatch> match_all(std::size_t count, const Display& display, std::span<const FuzzyAtom> atoms) {
+// the text of entry i, and `may_match(i, atoms)` is false for entries that cannot match.
+template <class Display, class MayMatch>
+std::vector<FileMatch> match_all(std::size_t count, const Display& display, const MayMatch& may_match,
+                                 std::span<const FuzzyAtom> atoms) {
     std::vector<std::vector<FileMatch>> found(chunk_count(count, chunk_size));
     for_each_chunk(count, chunk_size, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
         FuzzyMatcher matcher;
@@ -27,6 +28,7 @@ std::vector<FileMatch> match_all(std::size_t count, const Display& display, std:
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + 63);  // texts often cross into a second cache line
             }
+            if (!may_match(i, atoms)) continue;
             if (const auto score = matcher.score_all(atoms, display(i)))
                 found[chunk].push_back({*score, static_cast<std::uint32_t>(i)});
         }
@@ -37,8 +39,9 @@ std::vector<FileMatch> match_all(std::size_t count, const Display& display, std:
 }
 
 // The best `limit` entries, best first; an empty query keeps the first `limit` in index order.
-template <class Display>
-std::vector<FileMatch> rank(std::size_t count, const Display& display, std::string_view query, std::size_t limit) {
+template <class Display, class MayMatch>
+std::vector<FileMatch> rank(std::size_t count, const Display& display, const MayMatch& may_match, std::string_view query,
+                            std::size_t limit) {
     const std::string_view trimmed = text::trim(query);
     if (trimmed.empty()) {
         std::vector<FileMatch> first(std::min(limit, count));
@@ -48,7 +51,7 @@ std::vector<FileMatch> rank(std::size_t count, const Display& display, std::stri
     std::vector<FuzzyAtom> atoms;
     for (const std::string& text : split_query_atoms(trimmed)) atoms.emplace_back(text);
 
-    std::vector<FileMatch> matches = match_all(count, display, atoms);
+    std::vector<FileMatch> matches = match_all(count, display, may_match, atoms);
     // A total order (index last), so a partial sort gives exactly the stable sort's first entries.
     const auto better = [&](const FileMatch& a, const FileMatch& b) {
         if (a.score != b.score) return a.score > b.score;
@@ -67,8 +70,9 @@ std::vector<FileMatch> rank(std::size_t count, const Display& display, std::stri
 std::vector<RankedFile> fuzzy_rank_files(std::span<const WorkspaceFile> files, std::string_view query,
                                          std::size_t limit) {
     const auto display = [&](std::size_t i) -> std::string_view { return files[i].display; };
+    const auto any = [](std::size_t, std::span<const FuzzyAtom>) { return true; };
     std::vector<RankedFile> result;
-    for (const FileMatch& match : rank(files.size(), display, query, limit)) {
+    for (const FileMatch& match : rank(files.size(), display, any, query, limit)) {
         const WorkspaceFile& file = files[match.index];
         result.push_back({file.root_name, file.path, file.relative_path, file.display, match.score});
     }
@@ -76,7 +80,10 @@ std::vector<RankedFile> fuzzy_rank_files(std::span<const WorkspaceFile> files, s
 }
 
 std::vector<FileMatch> fuzzy_rank_file_list(const WorkspaceFileList& files, std::string_view query, std::size_t limit) {
-    return rank(files.size(), [&](std::size_t i) { return files.display(i); }, query, limit);
+    const auto display = [&](std::size_t i) { return files.display(i); };
+    // Only the entries whose byte sets allow a match are read: most are ruled out from one array.
+    const auto may_match = [&](std::size_t i, std::span<const FuzzyAtom> atoms) { return may_match_all(files.display_bytes(i), atoms); };
+    return rank(files.size(), display, may_match, query, limit);
 }
 
 }  // namespace kelto
