@@ -89,10 +89,13 @@ TEST(FuzzyRankFiles, LargeIndexRanksAsOneSequentialPass) {
 }
 
 TEST(FuzzyRankFileList, RanksTheCompactIndexAlike) {
-    const std::vector<std::string> names = {"x/main.rs.bak", "b/main.rs", "a/main.rs", "src/domain.rs", "readme.md"};
+    // The byte sets rule entries out before matching: never one that matches through case,
+    // normalisation or an escaped space.
+    const std::vector<std::string> names = {"x/main.rs.bak", "b/Main.rs", "a/main.rs", "src/domain.rs", "readme.md",
+                                            "docs/caf\u00e9.md", "my file.txt"};
     WorkspaceFileList list({"root"});
     for (const auto& name : names) list.add(0, "/w/" + name, 3);
-    for (const char* query : {"main", "", "zzz", "rs d"}) {
+    for (const char* query : {"main", "Main", "", "zzz", "rs d", "cafe", "caf\u00e9", "my\\ f", "MD"}) {
         std::vector<std::string> expected, got;
         for (const auto& file : fuzzy_rank_files(index_of(names), query, 3)) expected.push_back(file.display + std::to_string(file.score));
         for (const auto& match : fuzzy_rank_file_list(list, query, 3))
