@@ -10,7 +10,8 @@ command -v fzf >/dev/null || { echo "fzf is not installed (apt-get install fzf)"
 
 cmake --preset bench -S "$root" >/dev/null
 cmake --build --preset bench --target search_driver >/dev/null
-driver="$root/build/bench/bench/search_driver"
+# KELTO_SEARCH_DRIVER names another build of the driver, such as one of an earlier commit.
+driver="${KELTO_SEARCH_DRIVER:-$root/build/bench/bench/search_driver}"
 "$root/bench/make_search_trees.sh" "$work"
 
 for count in 25000 100000; do

@@ -12,7 +12,8 @@ command -v rg >/dev/null || { echo "rg is not installed (apt-get install ripgrep
 
 cmake --preset bench -S "$root" >/dev/null
 cmake --build --preset bench --target search_driver >/dev/null
-driver="$root/build/bench/bench/search_driver"
+# KELTO_SEARCH_DRIVER names another build of the driver, such as one of an earlier commit.
+driver="${KELTO_SEARCH_DRIVER:-$root/build/bench/bench/search_driver}"
 "$root/bench/make_search_trees.sh" "$work"
 
 pruned=(node_modules .next .nuxt dist build out target bin obj .git .vs .idea __pycache__ .venv .cache .turbo)
