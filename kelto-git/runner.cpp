@@ -21,11 +21,13 @@ ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std
     // Reading the status must not write the index: that costs time on every inspection and takes
     // the index lock from a git command the user runs meanwhile.
     spec.extra_env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
-#ifndef _WIN32
-    // No console to hide here; what must never happen instead is git waiting on a credential
-    // prompt that nobody can see.
+    // Git runs without a console: a remote that asks for credentials must fail with git's message
+    // rather than wait on a prompt nobody sees or open an askpass or credential-manager window.
+    // (Off Windows the process also gets a session of its own, so ssh cannot reach a terminal.)
+    for (const char* name : {"GIT_ASKPASS", "SSH_ASKPASS"}) spec.extra_env.emplace_back(name, "");
     spec.extra_env.emplace_back("GIT_TERMINAL_PROMPT", "0");
-#endif
+    spec.extra_env.emplace_back("SSH_ASKPASS_REQUIRE", "never");
+    spec.extra_env.emplace_back("GCM_INTERACTIVE", "never");
     if (input) spec.input = std::string(*input);
     return spec;
 }
