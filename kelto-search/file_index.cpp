@@ -5,10 +5,6 @@
 #include "kelto-search/walked_path.hpp"
 #include "kelto-config/dir_listing.hpp"
 
-#include <fmt/format.h>
-
-#include <algorithm>
-
 namespace kelto {
 namespace {
 
