@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 const char* const absent_string = "kelto_no_such_string_zq";
@@ -45,12 +47,22 @@ std::vector<kelto::WorkspaceFolder> tree(const char* variable) {
     return {{"tree", path}};
 }
 
-// One keystroke in quick open: the whole index ranked, the best 30 kept.
+// Processor time of every thread of this process, in milliseconds.
+double processor_ms() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) / 1e3;
+}
+
+// One keystroke in quick open: the whole index ranked, the best 30 kept. "cpu_ms" is the
+// processor time of all threads per keystroke: what a machine with idle processors divides.
 void keystroke(benchmark::State& state, std::size_t count, const char* query) {
     const kelto::WorkspaceFileList files = indexed_paths(count);
     if (files.size() < count) return state.SkipWithError("KELTO_BENCH_PATHS lists too few paths");
     std::size_t found = 0;
+    const double before = processor_ms();
     for (auto _ : state) found = kelto::fuzzy_rank_file_list(files, query, shown).size();
+    state.counters["cpu_ms"] = (processor_ms() - before) / static_cast<double>(state.iterations());
     state.counters["shown"] = static_cast<double>(found);
 }
 

@@ -15,7 +15,7 @@ inline std::size_t chunk_count(std::size_t count, std::size_t chunk_size) {
 }
 
 // Runs `work(chunk, begin, end)` for every chunk of [0, count) and returns when all are done.
-// Threads (the caller, and up to seven more when there are enough chunks) take the chunks in
+// Threads (the caller, and up to fifteen more when there are enough chunks) take the chunks in
 // turn, so uneven chunks do not leave threads idle; results kept per chunk stay in order.
 template <class Work>
 void for_each_chunk(std::size_t count, std::size_t chunk_size, Work&& work) {
@@ -26,7 +26,7 @@ void for_each_chunk(std::size_t count, std::size_t chunk_size, Work&& work) {
             work(chunk, chunk * chunk_size, std::min(count, (chunk + 1) * chunk_size));
     };
     const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min({hardware, std::size_t{8}, (chunks + 1) / 2});
+    const std::size_t threads = std::min({hardware, std::size_t{16}, (chunks + 1) / 2});
     std::vector<std::jthread> helpers;
     for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(run);
     run();
