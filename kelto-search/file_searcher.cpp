@@ -33,6 +33,9 @@ std::size_t find_bytes(std::string_view text, std::string_view needle) {
 #endif
 }
 
+constexpr std::size_t first_read_size = 16 * 1024;
+static_assert(first_read_size >= binary_sniff_size && first_read_size < max_searched_file_size);
+
 // Matches starting in one block are found in that block's lower-cased copy.
 constexpr std::size_t fold_block_size = 16 * 1024;
 
@@ -106,7 +109,9 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
     std::size_t size = 0;
     bool sniffed = false;
     while (size < capacity) {
-        const std::ptrdiff_t got = file.read(buffer_.get() + size, capacity - size);
+        // A first small read, so that a binary file is told before most of it is read.
+        const std::size_t wanted = (sniffed ? capacity : first_read_size) - size;
+        const std::ptrdiff_t got = file.read(buffer_.get() + size, wanted);
         if (got < 0) return false;
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
