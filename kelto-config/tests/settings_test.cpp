@@ -3,6 +3,7 @@
 #include "kelto-config/session.hpp"
 
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,7 @@ TEST(SettingsFile, HugeFloatsNarrowLikeHardware) {
 }
 
 TEST(SettingsFile, ReplacesTheTargetOfALink) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto real = dir.write("real.toml", "font_size = 20\n");
     fs::create_symlink("real.toml", dir / "settings.toml");
@@ -180,6 +182,7 @@ TEST(SettingsFile, ReplacesTheTargetOfALink) {
     EXPECT_EQ(testing::read_all(real), kDefaultFile);
 }
 
+#ifndef _WIN32  // FIFOs, devices and permission bits as POSIX has them
 // Kelto's own files in a shape no editor leaves behind: start-up still gets the defaults at once.
 TEST(ConfigFiles, AFolderAFifoOrAnEndlessDeviceGiveTheDefaults) {
     TempDir dir;
@@ -203,7 +206,9 @@ TEST(ConfigFiles, SavingKeepsPermissionsAndRefusesAReadOnlyFile) {
     EXPECT_FALSE(write_session_file(session, SessionState{}));
     EXPECT_EQ(testing::read_all(session), "{}");
 }
+#endif
 
+#ifndef _WIN32  // the XDG folders stand in for the Windows known folders elsewhere
 class ConfigDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -231,6 +236,7 @@ TEST_F(ConfigDirTest, UsesTheRoamingFolderElseTheCurrentFolder) {
     ::unsetenv("HOME");
     EXPECT_EQ(config_dir(), fs::path(".") / "Kelto");
 }
+#endif
 
 }  // namespace
 }  // namespace kelto

@@ -20,6 +20,7 @@ protected:
     GitRepo repo{dir / "repo"};
 
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_GIT();
         repo.write("a.txt", "a\n");
         repo.write("b.txt", "b\n");
         repo.commit_all("base");
@@ -61,6 +62,7 @@ TEST_F(CommitDiff, OnlyUntrackedFilesGiveOnlyTheirDiffs) {
     EXPECT_NE(context->diff.find("Binary files /dev/null and b/new.bin differ"), std::string::npos);
 }
 
+#ifndef _WIN32  // only POSIX names can be bytes that are not UTF-8
 TEST_F(CommitDiff, AnUnreadableUntrackedEntryUsesUpItsPlace) {
     // A nested repository (listed as "u3/") has no content to diff; a name that is not UTF-8 is
     // still read by its real bytes.
@@ -74,6 +76,7 @@ TEST_F(CommitDiff, AnUnreadableUntrackedEntryUsesUpItsPlace) {
     EXPECT_EQ(context->untracked_files, (std::vector<std::string>{"u1", "u2\xEF\xBF\xBD", "u3/", "u4", "u5", "u6"}));
     EXPECT_EQ(context->diff, synthetic("u1") + to_valid_utf8(synthetic("u2\xFF")) + synthetic("u4") + synthetic("u5"));
 }
+#endif
 
 TEST_F(CommitDiff, AConflictIsNotAnUntrackedPath) {
     repo.git({"checkout", "-q", "-b", "topic"});

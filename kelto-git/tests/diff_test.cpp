@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace kelto {
 namespace {
@@ -63,6 +65,7 @@ TEST(HunkParsing, HeaderLinesBodiesAndExactPatches) {
 
 class FileDiffs : public ::testing::Test {
 protected:
+    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
     TempDir dir;
     GitRepo repo{dir / "repo"};
 
@@ -226,6 +229,16 @@ TEST_F(FileDiffs, UntrackedEmptyAndExecutableFiles) {
     EXPECT_NE(d.text.find("new file mode 100755\n"), std::string::npos);
     ASSERT_TRUE(apply_hunk_patch(repo.path(), d.hunks.at(0).patch, false));
     EXPECT_EQ(repo.git({"ls-files", "-s", "run.sh"}).substr(0, 6), "100755");
+
+    // A repository that does not trust the executable bit (as on Windows, whose C library reports
+    // a ".bat" file as executable) adds every file as 100644.
+    repo.git({"config", "core.fileMode", "false"});
+    const auto tool = repo.write("tool.bat", "@echo off\n");
+    fs::permissions(tool, fs::perms::owner_exec, fs::perm_options::add);
+    const FileDiff untrusted = diff("tool.bat", false, true);
+    EXPECT_NE(untrusted.text.find("new file mode 100644\n"), std::string::npos) << untrusted.text;
+    ASSERT_TRUE(apply_hunk_patch(repo.path(), untrusted.hunks.at(0).patch, false));
+    EXPECT_EQ(repo.git({"ls-files", "-s", "tool.bat"}).substr(0, 6), "100644");
 }
 
 TEST_F(FileDiffs, UntrackedNamesThatNeedQuotingStillApply) {
@@ -261,6 +274,7 @@ TEST_F(FileDiffs, UntrackedFilesThatAreNotTextGetTheBinaryStanza) {
 
 // A link is diffed as git diffs one: its own text, mode 120000, and the patch stages the link.
 TEST_F(FileDiffs, AnUntrackedLinkIsItsText) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     repo.write("target.txt", "text\n");
     fs::create_symlink("target.txt", repo.path() / "link");
     const FileDiff d = diff("link", false, true);
@@ -272,6 +286,7 @@ TEST_F(FileDiffs, AnUntrackedLinkIsItsText) {
     EXPECT_EQ(repo.staged_content("link"), "target.txt");
 }
 
+#ifndef _WIN32  // FIFOs are POSIX
 // A nested repository is listed as "vendor/lib/"; neither it nor a FIFO has content to diff.
 TEST_F(FileDiffs, AnUntrackedFolderOrFifoCannotBeRead) {
     GitRepo nested(repo.path() / "vendor" / "lib");
@@ -284,7 +299,9 @@ TEST_F(FileDiffs, AnUntrackedFolderOrFifoCannotBeRead) {
         EXPECT_EQ(result.error().outermost(), "failed to read untracked file " + (repo.path() / path).string());
     }
 }
+#endif
 
+#ifndef _WIN32  // "*", "?" and ":" cannot stand in Windows names
 // Each path names one file, never the others its pattern would match.
 TEST_F(FileDiffs, PathsAreNeverPatterns) {
     const std::vector<std::string> names = {"[id].tsx", "i.tsx", "d.tsx", "*.c", "a.c", ":weird", "x?y", "xzy"};
@@ -300,7 +317,9 @@ TEST_F(FileDiffs, PathsAreNeverPatterns) {
     }
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "*.c\n:weird\n[id].tsx\nx?y\n");
 }
+#endif
 
+#ifndef _WIN32  // only POSIX names can be bytes that are not UTF-8
 // A name that is not UTF-8 shows with U+FFFD but is diffed by its real bytes.
 TEST_F(FileDiffs, ANameThatIsNotUtf8IsDiffedByItsBytes) {
     const std::string name = "caf\xE9.txt";
@@ -313,6 +332,7 @@ TEST_F(FileDiffs, ANameThatIsNotUtf8IsDiffedByItsBytes) {
     ASSERT_TRUE(apply_hunk_patch(repo.path(), d.hunks[0].patch, false));
     EXPECT_EQ(repo.git({"show", ":" + name}), "b\n");
 }
+#endif
 
 TEST_F(FileDiffs, AMissingUntrackedFileCannotBeRead) {
     const auto result = read_file_diff(repo.path(), "gone.txt", false, true);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace kelto {
 namespace {
@@ -21,6 +23,7 @@ protected:
     GitRepo repo{dir / "repo"};
 
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_GIT();
         repo.write("tracked.txt", "original\n");
         repo.commit_all("base");
     }
@@ -41,6 +44,7 @@ TEST_F(Operations, StageAndUnstageOnePathOrEverything) {
 }
 
 TEST(Unstaging, BeforeTheFirstCommitFallsBackToRemovingFromTheIndex) {
+    KELTO_SKIP_WITHOUT_GIT();
     TempDir dir;
     GitRepo repo(dir / "fresh");
     repo.write("a.txt", "a\n");
@@ -114,6 +118,7 @@ TEST_F(Operations, DiscardRefusesAFolderHoldingARepositoryAndPathsOutside) {
     EXPECT_TRUE(fs::exists(dir / "sibling.txt"));
 }
 
+#ifndef _WIN32  // "*", "?" and ":" cannot stand in Windows names
 // Each path names exactly one file: a pattern's other matches are never staged, unstaged or
 // checked out with it.
 TEST_F(Operations, PathsAreNeverPatterns) {
@@ -129,7 +134,9 @@ TEST_F(Operations, PathsAreNeverPatterns) {
     for (const auto& name : patterns) ASSERT_TRUE(discard_changes(repo.path(), name, false)) << name;
     EXPECT_EQ(repo.git({"diff", "--name-only"}), "a.c\nd.tsx\ni.tsx\nxzy\n");
 }
+#endif
 
+#ifndef _WIN32  // only POSIX names can be bytes that are not UTF-8
 // A name that is not UTF-8 shows with U+FFFD and is still handled by its real bytes.
 TEST_F(Operations, ANameThatIsNotUtf8IsReachedByItsBytes) {
     const std::string name = "caf\xE9.txt";
@@ -145,7 +152,9 @@ TEST_F(Operations, ANameThatIsNotUtf8IsReachedByItsBytes) {
     ASSERT_TRUE(discard_changes(repo.path(), untracked.path, true));
     EXPECT_EQ(short_status(), "");
 }
+#endif
 
+#ifndef _WIN32  // a file-descriptor limit as POSIX has it
 // A folder that cannot be searched to the end may hide a repository: nothing is removed. Too
 // few file descriptors to open the third level stand for any failure to list a folder.
 TEST_F(Operations, DiscardRefusesAFolderItCannotSearchToTheEnd) {
@@ -166,6 +175,7 @@ TEST_F(Operations, DiscardRefusesAFolderItCannotSearchToTheEnd) {
     EXPECT_EQ(repo.read("deep/keep.txt"), "work");
     EXPECT_EQ(repo.read("deep/a/b/c/more.txt"), "work");
 }
+#endif
 
 TEST_F(Operations, CommitTrimsTheMessageAndReturnsTheShortHash) {
     repo.write("tracked.txt", "next\n");

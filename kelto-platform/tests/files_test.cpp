@@ -1,10 +1,13 @@
 #include "kelto-platform/files.hpp"
 
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace kelto {
 namespace {
@@ -20,6 +23,7 @@ TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporary) {
 }
 
 TEST(WriteFileAtomically, ReplacesTheTargetOfALink) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto real = dir.write("real.toml", "old");
     fs::create_symlink("real.toml", dir / "link.toml");
@@ -52,6 +56,7 @@ TEST(ReadFile, StopsOneBytePastTheLimit) {
     EXPECT_EQ(read_file(file, 10).error().outermost(), "file is larger than 10 bytes");
 }
 
+#ifndef _WIN32  // FIFOs and device files are POSIX
 // A folder, a FIFO without a writer and an endless device: refused or cut off, never a throw,
 // a hang or unbounded memory.
 TEST(ReadFile, RefusesWhatIsNotARegularFileAndBoundsEndlessOnes) {
@@ -65,7 +70,9 @@ TEST(ReadFile, RefusesWhatIsNotARegularFileAndBoundsEndlessOnes) {
         EXPECT_EQ(read.error().outermost(), "not a regular file") << name;
     }
 }
+#endif
 
+#ifndef _WIN32  // permission bits, links and in-place saves as POSIX has them
 TEST(WriteFileAtomically, KeepsThePermissionBits) {
     TempDir dir;
     const auto file = dir.write("run.sh", "old");
@@ -74,7 +81,9 @@ TEST(WriteFileAtomically, KeepsThePermissionBits) {
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_all | fs::perms::group_all);
     EXPECT_EQ(testing::read_all(file), "new");
 }
+#endif
 
+#ifndef _WIN32  // permission bits, links and in-place saves as POSIX has them
 TEST(WriteFileAtomically, AReadOnlyFileIsNotReplaced) {
     TempDir dir;
     const auto file = dir.write("locked.txt", "old");
@@ -84,7 +93,9 @@ TEST(WriteFileAtomically, AReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+#endif
 
+#ifndef _WIN32  // permission bits, links and in-place saves as POSIX has them
 TEST(WriteFileAtomically, AFileWithSeveralLinksIsWrittenInPlace) {
     TempDir dir;
     const auto file = dir.write("a.txt", "old content");
@@ -93,7 +104,9 @@ TEST(WriteFileAtomically, AFileWithSeveralLinksIsWrittenInPlace) {
     EXPECT_EQ(testing::read_all(dir / "b.txt"), "new");
     EXPECT_EQ(fs::hard_link_count(file), 2u);
 }
+#endif
 
+#ifndef _WIN32  // permission bits, links and in-place saves as POSIX has them
 // A name so long that no temporary name fits beside it stands for any folder that takes no new
 // file while the file itself can be written.
 TEST(WriteFileAtomically, WithoutRoomForATemporaryFileTheFileIsWrittenInPlace) {
@@ -104,6 +117,7 @@ TEST(WriteFileAtomically, WithoutRoomForATemporaryFileTheFileIsWrittenInPlace) {
     EXPECT_FALSE(write_file_atomically(dir / std::string(252, 'm'), "new"));  // nothing to write in place
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+#endif
 
 }  // namespace
 }  // namespace kelto

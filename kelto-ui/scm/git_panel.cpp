@@ -503,7 +503,10 @@ void GitPanel::show_repo_rows() {
         QObject::connect(row, &ClickableRow::clicked, [this, slot] {
             if (view_ && slot < state_.repo_rows.size()) view_->on_select_repo(state_.repo_rows[slot].index);
         });
-        // Left out until the explorer lands: a right press opens open_repo_context_menu(path, position).
+        QObject::connect(row, &ClickableRow::right_pressed, [this, slot](QPoint window_pos) {
+            if (view_ && slot < state_.repo_rows.size())
+                view_->open_repo_context_menu(state_.repo_rows[slot].path, window_pos);
+        });
         rows_->repo_layout->addWidget(row);
         pool.push_back({row, bar, name, branch, badge});
     }
