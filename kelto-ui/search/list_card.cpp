@@ -15,8 +15,6 @@ constexpr int kCardMaxHeight = 460;
 constexpr int kCardRadius = 8;
 constexpr int kRowRadius = 5;
 
-constexpr Qt::Edges kAllEdges = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge;
-
 ListStyle card_list_style(int row_height) {
     return {.row_height = row_height,
             .radius = kRowRadius,
@@ -35,12 +33,7 @@ QLabel* card_text(const QString& text, ThemeColor color, int weight, QWidget* pa
 }
 
 ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
-    : Surface({.background = theme_color(ThemeColor::CardBackground),
-               .border = theme_color(ThemeColor::CardBorder),
-               .border_edges = kAllEdges,
-               .radius = kCardRadius,
-               .shadow = true},
-              parent) {
+    : Surface(card_surface_style(kCardRadius), parent) {
     setFixedWidth(kCardWidth);
     setMaximumHeight(kCardMaxHeight);
     auto* column = new QVBoxLayout(this);

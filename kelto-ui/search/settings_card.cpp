@@ -16,7 +16,6 @@ namespace {
 constexpr int kCardWidth = 520;
 constexpr int kCardRadius = 8;
 constexpr int kLogoSize = 22;
-constexpr Qt::Edges kAllEdges = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge;
 
 ButtonStyle highlighted(bool on) { return on ? ButtonStyle::Primary : ButtonStyle::Secondary; }
 
@@ -46,12 +45,7 @@ QHBoxLayout* button_group(const std::vector<Button*>& buttons) {
 }  // namespace
 
 SettingsCard::SettingsCard(Listeners listeners, QWidget* parent)
-    : Surface({.background = theme_color(ThemeColor::CardBackground),
-               .border = theme_color(ThemeColor::CardBorder),
-               .border_edges = kAllEdges,
-               .radius = kCardRadius,
-               .shadow = true},
-              parent) {
+    : Surface(card_surface_style(kCardRadius), parent) {
     setFixedWidth(kCardWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(rem(1) + 1, rem(1) + 1, rem(1) + 1, rem(1) + 1);
