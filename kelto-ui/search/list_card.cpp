@@ -2,6 +2,7 @@
 
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/text_label.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,13 +26,6 @@ ListStyle card_list_style(int row_height) {
 
 }  // namespace
 
-QLabel* card_text(const QString& text, ThemeColor color, int weight, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(ui_font(kTextXs, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(color).name()));
-    return label;
-}
-
 ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
     : Surface(card_surface_style(kCardRadius), parent) {
     setFixedWidth(kCardWidth);
@@ -45,7 +39,7 @@ ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
     header_column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75) + 1);
     header_column->setSpacing(rem(0.5));
     title_row_ = new QHBoxLayout;
-    title_row_->addWidget(card_text(spec.title, ThemeColor::Accent, 600, header));
+    title_row_->addWidget(text_label(spec.title, ThemeColor::Accent, 600, header));
     title_row_->addStretch(1);
     header_column->addLayout(title_row_);
     header_column->addWidget(input);
@@ -54,7 +48,7 @@ ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
 
     list_ = new VirtualList(spec.list_id, spec.row_id, card_list_style(spec.row_height), this);
     column->addWidget(list_, 1);
-    empty_ = card_text(spec.empty_text, ThemeColor::TextMuted, 400, this);
+    empty_ = text_label(spec.empty_text, ThemeColor::TextMuted, 400, this);
     empty_->setContentsMargins(rem(0.375) + rem(0.75), rem(0.375) + rem(0.75), rem(0.75), rem(0.375) + rem(0.75));
     empty_->hide();
     column->addWidget(empty_);

@@ -40,7 +40,4 @@ private:
     QLabel* empty_;
 };
 
-// The look of a list card's row text and of its secondary texts (counts, the empty text).
-QLabel* card_text(const QString& text, ThemeColor color, int weight, QWidget* parent);
-
 }  // namespace kelto

@@ -4,6 +4,7 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-ui/search/list_card.hpp"
 
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ SearchPanel::SearchPanel(TextInput* input, Listeners listeners, QWidget* parent)
     buttons->addWidget(go_);
     header_column->addLayout(buttons);
 
-    status_ = card_text({}, ThemeColor::TextMuted, 400, header);
+    status_ = text_label({}, ThemeColor::TextMuted, 400, header);
     status_->setObjectName("search-status");
     header_column->addWidget(status_);
     column->addWidget(header);
