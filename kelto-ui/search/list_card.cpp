@@ -26,6 +26,14 @@ ListStyle card_list_style(int row_height) {
 
 }  // namespace
 
+ListHeader list_header(QWidget* parent) {
+    auto* box = new Surface({.border = theme_color(ThemeColor::Divider), .border_edges = Qt::BottomEdge}, parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75) + 1);
+    column->setSpacing(rem(0.5));
+    return {box, column};
+}
+
 ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
     : Surface(card_surface_style(kCardRadius), parent) {
     setFixedWidth(kCardWidth);
@@ -34,10 +42,7 @@ ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
 
-    auto* header = new Surface({.border = theme_color(ThemeColor::Divider), .border_edges = Qt::BottomEdge}, this);
-    auto* header_column = new QVBoxLayout(header);
-    header_column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75) + 1);
-    header_column->setSpacing(rem(0.5));
+    const auto [header, header_column] = list_header(this);
     title_row_ = new QHBoxLayout;
     title_row_->addWidget(text_label(spec.title, ThemeColor::Accent, 600, header));
     title_row_->addStretch(1);

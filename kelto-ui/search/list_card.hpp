@@ -12,6 +12,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace kelto {
 
@@ -39,5 +40,13 @@ private:
     VirtualList* list_;
     QLabel* empty_;
 };
+
+// The box above a list that holds its input (a list card's, the search panel's): a divider under
+// it and 0.75 rem of padding; the caller fills its column.
+struct ListHeader {
+    Surface* box;
+    QVBoxLayout* column;
+};
+ListHeader list_header(QWidget* parent);
 
 }  // namespace kelto

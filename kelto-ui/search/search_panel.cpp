@@ -41,10 +41,7 @@ SearchPanel::SearchPanel(TextInput* input, Listeners listeners, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new Surface({.border = theme_color(ThemeColor::Divider), .border_edges = Qt::BottomEdge}, this);
-    auto* header_column = new QVBoxLayout(header);
-    header_column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75) + 1);
-    header_column->setSpacing(rem(0.5));
+    const auto [header, header_column] = list_header(this);
     input->set_input_size(InputSize::Small);
     header_column->addWidget(input);
     input->show();
