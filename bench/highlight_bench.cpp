@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_app.hpp"
 #include "highlight_samples.hpp"
 #include "kelto-editor/code_editor.hpp"
 
@@ -71,10 +72,7 @@ void BM_FirstColouredFrame(benchmark::State& state, std::string_view kind, std::
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
+    kelto::bench_app("kelto-highlight-bench");
     constexpr std::size_t kMegabyte = 1000 * 1000;
     for (const auto& kind : kelto::bench::sample_kinds()) {
         for (std::size_t megabytes : {1, 10}) {

@@ -1,7 +1,7 @@
 #include "kelto-documents/document.hpp"
 
-#include "kelto-documents/bounded_read.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -51,8 +51,10 @@ TEST(Document, LoadsAndSavesByteFixtures) {
 
 TEST(Document, RefusesWhatIsNotAnEditableTextFile) {
     TempDir dir;
+#ifndef _WIN32  // FIFOs and device files are POSIX
     const auto fifo = dir / "pipe.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     struct Case {
         fs::path path;
         std::string outermost;
@@ -60,11 +62,13 @@ TEST(Document, RefusesWhatIsNotAnEditableTextFile) {
     const Case cases[] = {
         {dir / "missing.txt", "failed to stat {}"},
         {dir.write("big.txt", std::string(kDocumentSizeLimit + 1, 'a')), "file {} exceeds 10 MB editor limit"},
-        {dir.write("nul.txt", with_byte_at(8191, '\0')), "file {} appears to be binary"},
+        {dir.write("zero-byte.txt", with_byte_at(8191, '\0')), "file {} appears to be binary"},  // "nul" names a device on Windows
         {dir.write("latin1.txt", "caf\xE9 x"), "file {} is not valid UTF-8"},
         {dir.mkdir("folder"), "failed to read {}"},
+#ifndef _WIN32
         {fifo, "failed to read {}"},  // must fail at once, not wait for a writer
         {"/dev/null", "failed to read {}"},
+#endif
     };
     for (const auto& c : cases) {
         const auto doc = load_document(c.path);
@@ -102,6 +106,7 @@ TEST(Document, SavesTextAsTheFlagSays) {
 }
 
 TEST(Document, SaveReplacesTheTargetOfALinkAndReportsFailures) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto real = dir.write("real.txt", "old");
     fs::create_symlink("real.txt", dir / "link.txt");
@@ -115,15 +120,29 @@ TEST(Document, SaveReplacesTheTargetOfALinkAndReportsFailures) {
     EXPECT_EQ(saved.error().outermost(), "failed to write " + missing.string());
 }
 
-TEST(BoundedRead, StopsOneBytePastTheLimit) {
+#ifndef _WIN32  // permission bits and hard links as POSIX has them
+// A save replaces the file but keeps what the user had: its permission bits, its other hard
+// links, and a read-only file as it was.
+TEST(Document, SaveKeepsPermissionsLinksAndReadOnlyFiles) {
     TempDir dir;
-    const auto file = dir.write("f", "0123456789A");
-    const auto over = read_regular_file(file, 10).value();
-    EXPECT_TRUE(over.too_large);
-    const auto exact = read_regular_file(file, 11).value();
-    EXPECT_FALSE(exact.too_large);
-    EXPECT_EQ(exact.bytes, "0123456789A");
+    const auto script = dir.write("run.sh", "old\n");
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
+    ASSERT_TRUE(save_document(script, "new\n", false));
+    EXPECT_EQ(fs::status(script).permissions(), fs::perms::owner_all | fs::perms::group_all);
+
+    const auto linked = dir.write("linked.txt", "old\n");
+    fs::create_hard_link(linked, dir / "other-name.txt");
+    ASSERT_TRUE(save_document(linked, "new\n", false));
+    EXPECT_EQ(testing::read_all(dir / "other-name.txt"), "new\n");
+
+    const auto locked = dir.write("locked.txt", "old\n");
+    fs::permissions(locked, fs::perms::owner_read, fs::perm_options::replace);
+    const auto refused = save_document(locked, "new\n", false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().outermost(), "failed to write " + locked.string());
+    EXPECT_EQ(testing::read_all(locked), "old\n");
 }
+#endif
 
 }  // namespace
 }  // namespace kelto

@@ -26,6 +26,7 @@ Paths listing_order(const fs::path& folder, const Paths& wanted) {
 
 class Discovery : public ::testing::Test {
 protected:
+    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
     TempDir dir;
     fs::path root() const { return fs::canonical(dir.path()); }
 };
@@ -94,6 +95,8 @@ TEST_F(Discovery, PlaceholderNameFallsBackToRepo) {
     EXPECT_EQ(unreadable_repo_status(dir / "caf\xFF").name, "repo");
     EXPECT_EQ(unreadable_repo_status("/").name, "repo");
     EXPECT_EQ(unreadable_repo_status(dir / "ok").name, "ok");
+    EXPECT_EQ(unreadable_repo_status(dir / "ok/").name, "ok");
+    EXPECT_EQ(unreadable_repo_status(dir / "ok/.").name, "ok");
 }
 
 }  // namespace
