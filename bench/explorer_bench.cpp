@@ -2,8 +2,8 @@
 // (tree rows built from the cached listings, row descriptions, the panel updated) and one paint of
 // the panel; and one click that expands a folder of 5,000 entries, read from disk.
 
+#include "bench_app.hpp"
 #include "kelto-kit/element_id.hpp"
-#include "kelto-kit/kit.hpp"
 #include "kelto-kit/virtual_list.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 #include "kelto-ui/shell/view.hpp"
@@ -28,18 +28,7 @@ constexpr int kFolders = 200;
 constexpr int kFilesPerFolder = 250;  // 50,000 files
 constexpr int kBigFolderEntries = 5'000;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "kelto-explorer-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* created = new QApplication(argc, argv);
-        install_kit(*created);
-        return created;
-    }();
-    return *instance;
-}
+QApplication& app() { return bench_app("kelto-explorer-bench"); }
 
 void touch(const fs::path& path) { std::ofstream(path).put('\n'); }
 

@@ -5,7 +5,7 @@
 // A keystroke is timed from the key press until the list that it changed has been painted; a
 // search from Enter until its hits have been painted.
 
-#include "kelto-kit/kit.hpp"
+#include "bench_app.hpp"
 #include "kelto-kit/text_input.hpp"
 #include "kelto-kit/virtual_list.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
@@ -29,18 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "kelto-search-ui-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* created = new QApplication(argc, argv);
-        install_kit(*created);
-        return created;
-    }();
-    return *instance;
-}
+QApplication& app() { return bench_app("kelto-search-ui-bench"); }
 
 std::vector<WorkspaceFile> indexed_paths(std::size_t count) {
     std::vector<WorkspaceFile> files;

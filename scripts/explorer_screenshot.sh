@@ -2,16 +2,9 @@
 # Renders the main window off screen with the explorer on a small project and the context menu of
 # one of its files open, into docs/kelto-explorer-menu.png (or the file given).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/screenshot_common.sh"
 out="${1:-$root/docs/kelto-explorer-menu.png}"
-cmake --preset debug -S "$root" >/dev/null
-cmake --build --preset debug --target kelto-explorer-screenshot >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cat >"$work/screen.json" <<'JSON'
-{"screens": [{"name": "main", "x": 0, "y": 0, "width": 1600, "height": 1000,
-              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
-JSON
+screenshot_prepare debug kelto-explorer-screenshot
 
 project="$work/inventory"
 mkdir -p "$project/src/store" "$project/src/api" "$project/tests" "$project/docs" "$project/node_modules/left-pad"
@@ -48,5 +41,4 @@ printf 'import { Stock } from "../src/store/stock";\n' >"$project/tests/stock.te
 printf 'Design notes.\n' >"$project/docs/design.md"
 
 mkdir -p "$(dirname "$out")"
-XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
-  "$root/build/debug/kelto-app/kelto-explorer-screenshot" "$project" src/store/stock.ts "$out"
+screenshot_run "$root/build/debug/kelto-app/kelto-explorer-screenshot" "$project" src/store/stock.ts "$out"

@@ -4,6 +4,7 @@
 // FILE is project-relative; its folders are expanded and its row gets the menu.
 
 #include "kelto-app/main_window.hpp"
+#include "kelto-app/tools/screenshot_grab.hpp"
 #include "kelto-kit/element_id.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/virtual_list.hpp"
@@ -11,17 +12,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTest>
 
 #include <cstdio>
 #include <filesystem>
 
 namespace {
-
-void settle(QWidget& window) {
-    for (int i = 0; i < 5; ++i) QTest::qWait(20);
-    window.repaint();
-}
 
 // The row of the tree that shows this path, or -1.
 int row_of(kelto::KeltoAppView& view, const std::filesystem::path& path) {
@@ -48,7 +43,7 @@ int main(int argc, char** argv) {
     for (auto folder = file.parent_path(); folder != project && folder.has_relative_path(); folder = folder.parent_path())
         view.expanded_dirs.insert(folder);
     view.open_file(file);
-    settle(*main.window);
+    kelto::settle(*main.window);
 
     auto* tree = kelto::find_element_as<kelto::VirtualList>(view, "explorer-tree-scroll");
     const int row = row_of(view, file);
@@ -60,13 +55,5 @@ int main(int argc, char** argv) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(tree->viewport(), &press);
-    settle(*main.window);
-
-    const QString out = QString::fromLocal8Bit(argv[3]);
-    if (!main.window->grab().save(out)) {
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(out));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(out));
-    return 0;
+    return kelto::save_grab(*main.window, QString::fromLocal8Bit(argv[3])) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 //   kelto-search-screenshots WORKSPACE QUICK_OPEN_QUERY SEARCH_QUERY OUTPUT_FOLDER
 
 #include "kelto-app/main_window.hpp"
+#include "kelto-app/tools/screenshot_grab.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/text_input.hpp"
 #include "kelto-ui/shell/view.hpp"
@@ -17,15 +18,7 @@
 namespace {
 
 bool save(QWidget& window, const QDir& out, const char* name) {
-    for (int i = 0; i < 5; ++i) QTest::qWait(20);
-    window.repaint();
-    const QString path = out.filePath(QString::fromLatin1(name));
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return kelto::save_grab(window, out.filePath(QString::fromLatin1(name)));
 }
 
 }  // namespace

@@ -44,12 +44,7 @@ QWidget* separator(QWidget* parent) {
 
 ContextMenuCard::ContextMenuCard(std::vector<MenuRow> rows, std::function<void(const MenuItem&)> activated,
                                  QWidget* parent)
-    : Surface({.background = theme_color(ThemeColor::CardBackground),
-               .border = theme_color(ThemeColor::CardBorder),
-               .border_edges = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge,
-               .radius = kCardRadius,
-               .shadow = true},
-              parent),
+    : Surface(card_surface_style(kCardRadius), parent),
       rows_(std::move(rows)) {
     setFixedWidth(kContextMenuWidth);
     auto* list = new QVBoxLayout(this);

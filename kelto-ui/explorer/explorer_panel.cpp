@@ -5,6 +5,7 @@
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-kit/virtual_list.hpp"
 #include "kelto-platform/paths.hpp"
 
@@ -19,13 +20,6 @@ constexpr int kRowHeight = 24;
 constexpr int kRowPaddingLeft = 8;
 constexpr int kIndentPerLevel = 14;
 constexpr int kRecentRowRadius = 5;
-
-QLabel* text_label(const QString& text, int weight, ThemeColor color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(ui_font(kTextXs, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(color).name()));
-    return label;
-}
 
 Button* panel_button(const char* id, ButtonStyle style, ButtonSize size, const char* icon, std::function<void()> on_click,
                      QWidget* parent) {
@@ -52,7 +46,7 @@ QWidget* recent_row(int index, const std::filesystem::path& path, QWidget* paren
     auto* lines = new QVBoxLayout(row);
     lines->setContentsMargins(rem(0.5), rem(0.25), rem(0.5), rem(0.25));
     lines->setSpacing(0);
-    lines->addWidget(text_label(recent_name(path), 400, ThemeColor::TextPrimary, row));
+    lines->addWidget(text_label(recent_name(path), ThemeColor::TextPrimary, 400, row));
     lines->addWidget(new ElidedLabel(QString::fromStdString(path_display(path)), theme_color(ThemeColor::TextMuted),
                                      ui_font(kTextXs), row));
     return row;
@@ -74,8 +68,8 @@ QWidget* ExplorerPanel::build_start_card() {
     column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75));
     column->setSpacing(rem(0.75));
 
-    auto* hint = text_label("Open a project folder, .code-workspace, or .sublime-project.", 400,
-                            ThemeColor::TextSecondary, card);
+    auto* hint = text_label("Open a project folder, .code-workspace, or .sublime-project.", ThemeColor::TextSecondary,
+                            400, card);
     hint->setWordWrap(true);
     column->addWidget(hint);
 
@@ -95,7 +89,7 @@ QWidget* ExplorerPanel::build_start_card() {
     recent_list_ = new QVBoxLayout(recent);
     recent_list_->setContentsMargins(0, rem(0.5) + 1, 0, 0);
     recent_list_->setSpacing(rem(0.375));
-    recent_list_->addWidget(text_label("RECENT WORKSPACES", 600, ThemeColor::TextMuted, recent));
+    recent_list_->addWidget(text_label("RECENT WORKSPACES", ThemeColor::TextMuted, 600, recent));
     column->addWidget(recent);
     column->addStretch(1);
     return card;
@@ -115,7 +109,7 @@ QWidget* ExplorerPanel::build_workspace_form() {
     titles->setSpacing(0);
     workspace_name_ = new ElidedLabel({}, theme_color(ThemeColor::TextPrimary), ui_font(kTextXs, 600), toolbar);
     workspace_name_->setObjectName("exp-workspace-name");
-    root_count_ = text_label({}, 400, ThemeColor::TextMuted, toolbar);
+    root_count_ = text_label({}, ThemeColor::TextMuted, 400, toolbar);
     root_count_->setObjectName("exp-root-count");
     titles->addWidget(workspace_name_);
     titles->addWidget(root_count_);
@@ -160,7 +154,7 @@ void ExplorerPanel::show_start_card(const std::vector<std::filesystem::path>& re
     }
     auto* section = recent_list_->parentWidget();
     if (recent_workspaces.empty())
-        recent_list_->addWidget(text_label("No recent workspaces yet.", 400, ThemeColor::TextMuted, section));
+        recent_list_->addWidget(text_label("No recent workspaces yet.", ThemeColor::TextMuted, 400, section));
     for (std::size_t i = 0; i < recent_workspaces.size(); ++i) {
         auto* row = recent_row(static_cast<int>(i), recent_workspaces[i], section);
         QObject::connect(static_cast<ClickableRow*>(row), &ClickableRow::clicked, this,

@@ -209,34 +209,41 @@ int remove_folder(const fs::path& path) {
 
 #endif
 
+// Where a typed new name lands in the folder, or why nothing can be made there; invalid_name is
+// the message for a name that is not one.
+std::expected<CreatedEntry, PromptMessage> new_entry(const fs::path& folder, std::string_view typed,
+                                                     const char* invalid_name) {
+    const auto relative = relative_new_name(typed);
+    if (!relative) return std::unexpected(invalid_name);
+    const fs::path target = folder / path_from_utf8(*relative);
+    if (entry_exists(target)) return std::unexpected(fmt::format("Already exists: {}", *relative));
+    return CreatedEntry{target, *relative};
+}
+
 }  // namespace
 
 std::expected<CreatedEntry, PromptMessage> create_file_in(const fs::path& folder, std::string_view typed) {
-    const auto relative = relative_new_name(typed);
-    if (!relative) return std::unexpected("Invalid file name.");
-    const fs::path target = folder / path_from_utf8(*relative);
-    if (entry_exists(target)) return std::unexpected(fmt::format("Already exists: {}", *relative));
+    auto entry = new_entry(folder, typed, "Invalid file name.");
+    if (!entry) return entry;
     std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
+    fs::create_directories(entry->target.parent_path(), ec);
     if (ec) return std::unexpected(fmt::format("Failed to create folders: {}", os_error_text(ec)));
     int error = 0;
-    switch (create_new_file(target, error)) {
-        case Outcome::Done: return CreatedEntry{target, *relative};
-        case Outcome::Exists: return std::unexpected(fmt::format("Already exists: {}", *relative));
+    switch (create_new_file(entry->target, error)) {
+        case Outcome::Done: return entry;
+        case Outcome::Exists: return std::unexpected(fmt::format("Already exists: {}", entry->relative_name));
         case Outcome::Failed: break;
     }
     return std::unexpected(fmt::format("Failed to create file: {}", os_error_text(error)));
 }
 
 std::expected<CreatedEntry, PromptMessage> create_folder_in(const fs::path& folder, std::string_view typed) {
-    const auto relative = relative_new_name(typed);
-    if (!relative) return std::unexpected("Invalid folder name.");
-    const fs::path target = folder / path_from_utf8(*relative);
-    if (entry_exists(target)) return std::unexpected(fmt::format("Already exists: {}", *relative));
+    auto entry = new_entry(folder, typed, "Invalid folder name.");
+    if (!entry) return entry;
     std::error_code ec;
-    fs::create_directories(target, ec);
+    fs::create_directories(entry->target, ec);
     if (ec) return std::unexpected(fmt::format("Failed to create folder: {}", os_error_text(ec)));
-    return CreatedEntry{target, *relative};
+    return entry;
 }
 
 std::expected<RenamedEntry, PromptMessage> rename_entry(const fs::path& entry, std::string_view typed) {

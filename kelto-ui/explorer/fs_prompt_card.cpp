@@ -22,12 +22,7 @@ void set_text_color(QLabel& label, ThemeColor color) {
 }  // namespace
 
 FsPromptCard::FsPromptCard(TextInput& input, Listeners listeners, QWidget* parent)
-    : Surface({.background = theme_color(ThemeColor::CardBackground),
-               .border = theme_color(ThemeColor::CardBorder),
-               .border_edges = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge,
-               .radius = kCardRadius,
-               .shadow = true},
-              parent),
+    : Surface(card_surface_style(kCardRadius), parent),
       input_(input) {
     setFixedWidth(kCardWidth);
     auto* column = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/text_label.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +16,6 @@ constexpr int kCardMaxHeight = 460;
 constexpr int kCardRadius = 8;
 constexpr int kRowRadius = 5;
 
-constexpr Qt::Edges kAllEdges = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge;
-
 ListStyle card_list_style(int row_height) {
     return {.row_height = row_height,
             .radius = kRowRadius,
@@ -27,32 +26,25 @@ ListStyle card_list_style(int row_height) {
 
 }  // namespace
 
-QLabel* card_text(const QString& text, ThemeColor color, int weight, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(ui_font(kTextXs, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(color).name()));
-    return label;
+ListHeader list_header(QWidget* parent) {
+    auto* box = new Surface({.border = theme_color(ThemeColor::Divider), .border_edges = Qt::BottomEdge}, parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75) + 1);
+    column->setSpacing(rem(0.5));
+    return {box, column};
 }
 
 ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
-    : Surface({.background = theme_color(ThemeColor::CardBackground),
-               .border = theme_color(ThemeColor::CardBorder),
-               .border_edges = kAllEdges,
-               .radius = kCardRadius,
-               .shadow = true},
-              parent) {
+    : Surface(card_surface_style(kCardRadius), parent) {
     setFixedWidth(kCardWidth);
     setMaximumHeight(kCardMaxHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
 
-    auto* header = new Surface({.border = theme_color(ThemeColor::Divider), .border_edges = Qt::BottomEdge}, this);
-    auto* header_column = new QVBoxLayout(header);
-    header_column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75) + 1);
-    header_column->setSpacing(rem(0.5));
+    const auto [header, header_column] = list_header(this);
     title_row_ = new QHBoxLayout;
-    title_row_->addWidget(card_text(spec.title, ThemeColor::Accent, 600, header));
+    title_row_->addWidget(text_label(spec.title, ThemeColor::Accent, 600, header));
     title_row_->addStretch(1);
     header_column->addLayout(title_row_);
     header_column->addWidget(input);
@@ -61,7 +53,7 @@ ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
 
     list_ = new VirtualList(spec.list_id, spec.row_id, card_list_style(spec.row_height), this);
     column->addWidget(list_, 1);
-    empty_ = card_text(spec.empty_text, ThemeColor::TextMuted, 400, this);
+    empty_ = text_label(spec.empty_text, ThemeColor::TextMuted, 400, this);
     empty_->setContentsMargins(rem(0.375) + rem(0.75), rem(0.375) + rem(0.75), rem(0.75), rem(0.375) + rem(0.75));
     empty_->hide();
     column->addWidget(empty_);

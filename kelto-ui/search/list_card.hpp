@@ -12,6 +12,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace kelto {
 
@@ -40,7 +41,12 @@ private:
     QLabel* empty_;
 };
 
-// The look of a list card's row text and of its secondary texts (counts, the empty text).
-QLabel* card_text(const QString& text, ThemeColor color, int weight, QWidget* parent);
+// The box above a list that holds its input (a list card's, the search panel's): a divider under
+// it and 0.75 rem of padding; the caller fills its column.
+struct ListHeader {
+    Surface* box;
+    QVBoxLayout* column;
+};
+ListHeader list_header(QWidget* parent);
 
 }  // namespace kelto

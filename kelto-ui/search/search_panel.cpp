@@ -4,6 +4,7 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-ui/search/list_card.hpp"
 
 #include <QHBoxLayout>
@@ -40,10 +41,7 @@ SearchPanel::SearchPanel(TextInput* input, Listeners listeners, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new Surface({.border = theme_color(ThemeColor::Divider), .border_edges = Qt::BottomEdge}, this);
-    auto* header_column = new QVBoxLayout(header);
-    header_column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75) + 1);
-    header_column->setSpacing(rem(0.5));
+    const auto [header, header_column] = list_header(this);
     input->set_input_size(InputSize::Small);
     header_column->addWidget(input);
     input->show();
@@ -60,7 +58,7 @@ SearchPanel::SearchPanel(TextInput* input, Listeners listeners, QWidget* parent)
     buttons->addWidget(go_);
     header_column->addLayout(buttons);
 
-    status_ = card_text({}, ThemeColor::TextMuted, 400, header);
+    status_ = text_label({}, ThemeColor::TextMuted, 400, header);
     status_->setObjectName("search-status");
     header_column->addWidget(status_);
     column->addWidget(header);

@@ -2,6 +2,7 @@
 
 #include "kelto-kit/layers.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-ui/search/list_card.hpp"
 #include "kelto-ui/search/search_panel.hpp"
 #include "kelto-ui/search/settings_card.hpp"
@@ -55,7 +56,7 @@ void build_quick_open(KeltoAppView& view, SearchWidgets& widgets) {
                                        .row_height = kQuickOpenRowHeight,
                                        .empty_text = QStringLiteral("No matching files found in workspace.")},
                                       view.quick_open_input);
-    widgets.quick_open_count = card_text({}, ThemeColor::TextMuted, 400, widgets.quick_open);
+    widgets.quick_open_count = text_label({}, ThemeColor::TextMuted, 400, widgets.quick_open);
     widgets.quick_open_count->setObjectName("quick-open-count");
     widgets.quick_open->title_row()->addWidget(widgets.quick_open_count);
     QObject::connect(widgets.quick_open->list(), &VirtualList::row_clicked,

@@ -2,6 +2,7 @@
 
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-ui/search/list_card.hpp"
 #include "kelto-ui/search/settings_rules.hpp"
 #include "kelto-ui/tabs/logo_view.hpp"
@@ -16,7 +17,6 @@ namespace {
 constexpr int kCardWidth = 520;
 constexpr int kCardRadius = 8;
 constexpr int kLogoSize = 22;
-constexpr Qt::Edges kAllEdges = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge;
 
 ButtonStyle highlighted(bool on) { return on ? ButtonStyle::Primary : ButtonStyle::Secondary; }
 
@@ -46,12 +46,7 @@ QHBoxLayout* button_group(const std::vector<Button*>& buttons) {
 }  // namespace
 
 SettingsCard::SettingsCard(Listeners listeners, QWidget* parent)
-    : Surface({.background = theme_color(ThemeColor::CardBackground),
-               .border = theme_color(ThemeColor::CardBorder),
-               .border_edges = kAllEdges,
-               .radius = kCardRadius,
-               .shadow = true},
-              parent) {
+    : Surface(card_surface_style(kCardRadius), parent) {
     setFixedWidth(kCardWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(rem(1) + 1, rem(1) + 1, rem(1) + 1, rem(1) + 1);
@@ -73,7 +68,7 @@ SettingsCard::SettingsCard(Listeners listeners, QWidget* parent)
     header_row->addWidget(close);
     column->addWidget(header);
 
-    auto row_text = [this](const QString& text) { return card_text(text, ThemeColor::TextSecondary, 400, this); };
+    auto row_text = [this](const QString& text) { return text_label(text, ThemeColor::TextSecondary, 400, this); };
 
     wrap_ = card_button("set-wrap", {}, ButtonSize::Small, listeners.toggle_wrap, this);
     auto* wrap_row = setting_row(row_text(QStringLiteral("Editor Soft Wrap")));
@@ -114,7 +109,7 @@ SettingsCard::SettingsCard(Listeners listeners, QWidget* parent)
     auto* footer_box = new Surface({.border = theme_color(ThemeColor::Divider), .border_edges = Qt::TopEdge}, this);
     auto* footer_layout = new QVBoxLayout(footer_box);
     footer_layout->setContentsMargins(0, rem(0.5) + 1, 0, 0);
-    footer_ = card_text({}, ThemeColor::TextMuted, 400, footer_box);
+    footer_ = text_label({}, ThemeColor::TextMuted, 400, footer_box);
     footer_->setObjectName("settings-config-dir");
     footer_->setWordWrap(true);
     footer_layout->addWidget(footer_);
