@@ -134,7 +134,13 @@ struct EmulatorCallbacks {
             cell.attrs.underline = (stored.flags & kUnderline) ? 1 : 0;
             cell.attrs.reverse = (stored.flags & kInverse) ? 1 : 0;
             const bool wide = static_cast<std::size_t>(c + 1) < line.cells.size() && (line.cells[static_cast<std::size_t>(c) + 1].flags & kWideRight);
-            if (wide) cell.width = 2;
+            if (wide && c + 1 < cols) {
+                cell.width = 2;
+            } else if (wide) {
+                // Its right half lies past a narrowed screen (libvterm would write past the row):
+                // a character that cannot be shown whole is shown as a blank.
+                cell.chars[0] = 0;
+            }
         }
         for (const auto& [col, marks] : line.combining) {
             if (col >= cols) continue;

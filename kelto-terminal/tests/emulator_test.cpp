@@ -197,6 +197,15 @@ TEST(Emulator, GrowingTheScreenBringsRowsBackFromTheScrollback) {
     EXPECT_EQ(s.emulator.visible_text(), "3\n4\n5");
 }
 
+TEST(Emulator, AWideCharacterCutByANarrowerScreenComesBackAsABlank) {
+    Screen s(4, 20);
+    s.emulator.feed(std::string(19, 'x') + "\xe4\xb8\xad\r\n" + numbered_lines(1, 5));  // the wide character wraps to column 0
+    s.emulator.feed("\x1b[H" + std::string(18, 'y') + "\xe4\xb8\xad\r\n" + numbered_lines(6, 9));  // columns 18 and 19
+    s.emulator.resize(4, 19);
+    s.emulator.resize(20, 19);  // rows come back from the scrollback into 19 columns
+    EXPECT_NE(s.emulator.visible_text().find(std::string(18, 'y')), std::string::npos);
+}
+
 TEST(Guarded, AFailedHolderBreaksTheLockForGood) {
     Guarded<int> value(1);
     EXPECT_TRUE(value.with([](int& v) { v = 2; }));
