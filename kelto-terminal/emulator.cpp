@@ -9,6 +9,8 @@
 
 #include <vterm.h>
 
+#include <fmt/format.h>
+
 namespace kelto {
 namespace {
 
@@ -181,7 +183,8 @@ TerminalEmulator::TerminalEmulator(std::uint16_t rows, std::uint16_t cols, std::
 
 TerminalEmulator::~TerminalEmulator() { vterm_free(vt_); }
 
-void TerminalEmulator::feed(std::string_view bytes) {
+void TerminalEmulator::feed(std::string_view raw) {
+    const std::string_view bytes = utf8_.repair(raw);
     bool dropping = scanner_.dropping();
     std::size_t start = 0;
     for (const ScanEvent& event : scanner_.scan(bytes)) {
@@ -209,9 +212,16 @@ void TerminalEmulator::feed(std::string_view bytes) {
 }
 
 void TerminalEmulator::resize(std::uint16_t rows, std::uint16_t cols) {
+    const bool rows_changed = rows != rows_;
     rows_ = rows;
     cols_ = cols;
     vterm_set_size(vt_, rows, cols);
+    if (!rows_changed) return;
+    // libvterm keeps the top of a scroll region that a shorter screen cuts off and then scrolls a
+    // negative height, which crashes it. The region goes back to the whole screen, as other
+    // terminals do on a resize; the cursor stays where it is.
+    const auto [row, col] = cursor();
+    write_to_vterm(vt_, fmt::format("\x1b[r\x1b[{};{}H", row + 1, col + 1));
 }
 
 std::pair<int, int> TerminalEmulator::cursor() const {

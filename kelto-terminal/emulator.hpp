@@ -4,6 +4,7 @@
 
 #include "kelto-terminal/query_scanner.hpp"
 #include "kelto-terminal/snapshot.hpp"
+#include "kelto-terminal/utf8_repair.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,7 @@ private:
     std::size_t offset_ = 0;
     bool alt_screen_ = false;
     bool cursor_visible_ = true;
+    Utf8Repair utf8_;
     QueryScanner scanner_;
     ReplySink replies_;
 };

@@ -68,21 +68,21 @@ void QueryScanner::end_sequence(State next, std::size_t index) {
     dropping_ = false;
 }
 
-// The states follow the emulator's own parser, so that both agree on where a sequence starts
-// and ends; only that makes the parameter count we keep from it the one it would store.
+// The states follow the emulator's own parser (libvterm 0.1.4) byte for byte, so that both agree
+// on where a sequence starts and ends; only then is the parameter count we keep from it the one
+// it would store.
 void QueryScanner::step(unsigned char byte, std::size_t index) {
-    const bool in_string = state_ == State::String || state_ == State::StringEscape;
     if (byte == kNul || byte == kDel) return;  // skipped wherever they come
     if (byte == kCan || byte == kSub) {
         end_sequence(State::Ground, index);
         return;
     }
     if (byte == kEsc) {
+        const bool in_string = state_ == State::String;
         end_sequence(in_string ? State::StringEscape : State::Escape, index);
-        escape_intermediate_ = false;
         return;
     }
-    if (byte == kBel && in_string) {
+    if (byte == kBel && state_ == State::String) {
         state_ = State::Ground;
         return;
     }
@@ -92,7 +92,7 @@ void QueryScanner::step(unsigned char byte, std::size_t index) {
         case State::String:
             return;
         case State::StringEscape:
-            // ESC \ ends the string; ESC and anything else abandons it for a new escape.
+            // ESC and a backslash end the string; ESC and anything else abandon it for a new escape.
             if (byte == '\\') {
                 state_ = State::Ground;
                 return;
@@ -138,24 +138,17 @@ void QueryScanner::step(unsigned char byte, std::size_t index) {
 }
 
 void QueryScanner::escape_byte(unsigned char byte) {
-    if (!escape_intermediate_ && byte >= 0x40 && byte < 0x60) {
-        // ESC and a byte of this range stand for a C1 control.
-        if (byte == '[') {
-            state_ = State::CsiLeader;
-            private_marker_ = intermediate_ = overlong_ = false;
-            separators_ = 0;
-            params_.clear();
-        } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
-            state_ = State::String;
-        } else {
-            state_ = State::Ground;
-        }
-    } else if (byte >= 0x20 && byte <= 0x2f) {
-        escape_intermediate_ = true;
+    if (byte == '[') {
+        state_ = State::CsiLeader;
+        private_marker_ = intermediate_ = overlong_ = false;
+        separators_ = 0;
+        params_.clear();
+    } else if (byte == ']' || byte == 'P') {
+        state_ = State::String;  // OSC, DCS
     } else if (byte >= 0x30 && byte <= 0x7e) {
-        state_ = State::Ground;
+        state_ = State::Ground;  // an escape sequence, or a C1 control written as ESC and a letter
     }
-    // Bytes from 0x80 up are skipped and keep the escape open.
+    // Intermediates (0x20-0x2f) and bytes from 0x80 up keep the escape open.
 }
 
 }  // namespace kelto

@@ -56,7 +56,6 @@ private:
     bool private_marker_ = false;
     bool intermediate_ = false;
     bool overlong_ = false;
-    bool escape_intermediate_ = false;
     bool dropping_ = false;
     std::size_t separators_ = 0;
     std::string params_;

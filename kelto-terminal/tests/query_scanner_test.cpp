@@ -48,7 +48,9 @@ TEST(QueryScanner, AnswersOnlyTheQueriesWeReplyTo) {
         // Where a sequence starts and ends follows the emulator's parser.
         {"\x1b\xb6[6n", {Q::CursorPosition}},  // a high byte keeps the escape open
         {"\x1b\x7f[6n", {Q::CursorPosition}},  // and so does DEL
-        {"\x1b([6n", {}},                      // ESC ( [ designates a character set
+        {"\x1b(\x1b[6n", {Q::CursorPosition}},
+        {"\x1b([6n", {Q::CursorPosition}},      // "[" opens a sequence even after an intermediate
+        {"\x1b_[6n", {}},                      // ESC _ is a lone control, "[6n" plain text
         {"\x1b[1?6n", {}},                     // a marker after a parameter ends the sequence
         {"\x1b[\n6n", {Q::CursorPosition}},    // a control inside it is carried out
     };
