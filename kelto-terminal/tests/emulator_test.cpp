@@ -206,6 +206,24 @@ TEST(Emulator, AWideCharacterCutByANarrowerScreenComesBackAsABlank) {
     EXPECT_NE(s.emulator.visible_text().find(std::string(18, 'y')), std::string::npos);
 }
 
+TEST(Emulator, AShrinkingScreenDropsAScrollRegionItCutsOff) {
+    Screen s(30, 40);
+    s.emulator.feed("\x1b[20;30r\x1b[5;7Hx");
+    s.emulator.resize(10, 40);  // libvterm alone then scrolls a negative height and crashes
+    s.emulator.feed(std::string(40, '\n') + "end");
+    EXPECT_EQ(s.emulator.visible_text().substr(s.emulator.visible_text().size() - 3), "end");
+}
+
+TEST(Emulator, TextCutInsideAUtf8SequenceStaysReadable) {
+    Screen s(4, 20);
+    s.emulator.feed("\xe4");
+    s.emulator.feed("\x1b[31m");
+    s.emulator.feed("a");  // libvterm alone writes past a stack array here
+    s.emulator.feed("\xe4\xb8");
+    s.emulator.feed("\xad");
+    EXPECT_EQ(s.emulator.visible_text(), "\xef\xbf\xbd" "a\xe4\xb8\xad");
+}
+
 TEST(Guarded, AFailedHolderBreaksTheLockForGood) {
     Guarded<int> value(1);
     EXPECT_TRUE(value.with([](int& v) { v = 2; }));
