@@ -78,7 +78,8 @@ void BM_FullScrollbackMemory(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t before = mallinfo2().uordblks;
         auto emulator = std::make_unique<TerminalEmulator>(30, 120, kTerminalScrollback, [](std::string_view) {});
-        emulator->feed(bytes);
+        // In the blocks the reader thread hands over.
+        for (std::size_t at = 0; at < bytes.size(); at += 8192) emulator->feed(std::string_view(bytes).substr(at, 8192));
         const std::size_t after = mallinfo2().uordblks;
         state.counters["scrollback_rows"] = static_cast<double>(emulator->scrollback_len());
         state.counters["heap_MB"] = static_cast<double>(after - before) / (1 << 20);
