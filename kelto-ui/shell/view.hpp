@@ -67,8 +67,8 @@ public:
     // File index and content search, each run in the background; a result is applied only while
     // its generation is the newest.
     void rebuild_file_index();
-    void apply_file_index(std::uint64_t generation, std::vector<WorkspaceFile> files);
-    static std::vector<WorkspaceFile> file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored);
+    void apply_file_index(std::uint64_t generation, WorkspaceFileList files);
+    static WorkspaceFileList file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored);
     void start_search();
     void apply_search_results(std::uint64_t generation, std::vector<SearchHit> hits);
     static std::vector<SearchHit> search_job(std::vector<WorkspaceFolder> folders, std::string query,
@@ -201,7 +201,7 @@ public:
     std::optional<Workspace> workspace;
     ExpandedDirs expanded_dirs;
     DirCache dir_cache;
-    std::vector<WorkspaceFile> file_index;
+    WorkspaceFileList file_index;
     std::vector<Tab> tabs;
     TextInput* search_input;
     std::vector<SearchHit> search_results;
@@ -263,8 +263,8 @@ private:
     void spawn_file_index(std::vector<WorkspaceFolder> folders, bool show_ignored, std::uint64_t generation);
     void spawn_workspace_search(std::vector<WorkspaceFolder> folders, std::string query, bool case_sensitive,
                                 bool show_ignored, std::uint64_t generation);
-    // Frees a replaced file index on a background thread.
-    void free_in_background(std::vector<WorkspaceFile> files);
+    // Puts `files` in place of the file index and frees the replaced one.
+    void replace_file_index(WorkspaceFileList files);
     EditorTab* active_editor_tab();
     // Adds a tab's widget to the editor area and brings it to the front at once, so it can take the
     // focus before the next render; later renders show it while its tab is active.
