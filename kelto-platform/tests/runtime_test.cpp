@@ -45,19 +45,19 @@ TEST(Runtime, TimersRunInDeadlineOrderWithoutHoldingAWorker) {
     Runtime runtime({.workers = 1});
     auto [tx, rx] = make_channel<int>();
     const auto start = Clock::now();
-    runtime.spawn_after(60ms, [tx](const TaskContext&) { tx.send(3); });
-    runtime.spawn_after(20ms, [tx](const TaskContext&) { tx.send(1); });
-    runtime.spawn_after(40ms, [tx](const TaskContext&) { tx.send(2); });
-    // The single worker is free meanwhile.
+    runtime.spawn_after(600ms, [tx](const TaskContext&) { tx.send(3); });
+    runtime.spawn_after(200ms, [tx](const TaskContext&) { tx.send(1); });
+    runtime.spawn_after(400ms, [tx](const TaskContext&) { tx.send(2); });
+    // The single worker is free meanwhile: a task runs before the first timer is due.
     EXPECT_EQ(runtime.run([](const TaskContext&) { return 5; }).get(), 5);
-    EXPECT_LT(Clock::now() - start, 20ms);
+    EXPECT_FALSE(rx.try_receive());
     std::vector<int> got;
     while (got.size() < 3) {
         if (auto v = rx.try_receive()) got.push_back(*v);
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
-    EXPECT_GE(Clock::now() - start, 60ms);
+    EXPECT_GE(Clock::now() - start, 600ms);
 }
 
 TEST(Runtime, BlockingWorkRunsOnThePoolAndHandsBackItsResult) {

@@ -1,0 +1,25 @@
+#pragma once
+// Cuts a streamed body into lines as it arrives. Each piece is decoded as UTF-8 with invalid
+// sequences replaced by U+FFFD; a character split between two pieces is joined again first.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kelto {
+
+class LineBuffer {
+public:
+    // Appends the piece and hands every complete line, without its "\n", to `on_line`, in order.
+    // When `on_line` returns false the rest is left unread and feed returns false.
+    bool feed(std::string_view piece, const std::function<bool(std::string_view)>& on_line);
+
+    // The text after the last "\n" (an unfinished character at its end becomes U+FFFD).
+    std::string rest() const;
+
+private:
+    std::string buffer_;   // decoded text not yet ending in "\n"
+    std::string pending_;  // the first bytes of a character whose other bytes have not come yet
+};
+
+}  // namespace kelto
