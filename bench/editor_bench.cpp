@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kelto-kit/code_editor.hpp"
+#include "kelto-editor/code_editor.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "kelto-app/main_window.hpp"
 
 #include "kelto-kit/root_window.hpp"
-#include "kelto-ui/actions.hpp"
-#include "kelto-ui/view.hpp"
+#include "kelto-ui/shell/actions.hpp"
+#include "kelto-ui/shell/view.hpp"
 
 #include <QApplication>
 #include <QEvent>

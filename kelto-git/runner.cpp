@@ -16,11 +16,13 @@ namespace {
 ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std::optional<std::string_view> input) {
     ProcessSpec spec{.program = "git", .args = {"-C", path_to_utf8(repo), "-c", "core.quotepath=false"}};
     spec.args.insert(spec.args.end(), args.begin(), args.end());
-#ifndef _WIN32
-    // No console to hide here; what must never happen instead is git waiting on a credential
-    // prompt that nobody can see.
+    // Git runs without a console: a remote that asks for credentials must fail with git's message
+    // rather than wait on a prompt nobody sees or open an askpass or credential-manager window.
+    // (Off Windows the process also gets a session of its own, so ssh cannot reach a terminal.)
+    for (const char* name : {"GIT_ASKPASS", "SSH_ASKPASS"}) spec.extra_env.emplace_back(name, "");
     spec.extra_env.emplace_back("GIT_TERMINAL_PROMPT", "0");
-#endif
+    spec.extra_env.emplace_back("SSH_ASKPASS_REQUIRE", "never");
+    spec.extra_env.emplace_back("GCM_INTERACTIVE", "never");
     if (input) spec.input = std::string(*input);
     return spec;
 }

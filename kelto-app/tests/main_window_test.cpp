@@ -4,7 +4,7 @@
 #include "kelto-app/main_window.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
-#include "kelto-ui/view.hpp"
+#include "kelto-ui/shell/view.hpp"
 
 #include <QApplication>
 #include <QScreen>

@@ -5,7 +5,7 @@
 
 #include "kelto-app/main_window.hpp"
 #include "kelto-kit/kit.hpp"
-#include "kelto-ui/view.hpp"
+#include "kelto-ui/shell/view.hpp"
 
 #include <QApplication>
 #include <QDir>

@@ -18,7 +18,7 @@ public:
 
 private:
     int argc_ = 1;
-    char name_[16] = "kelto-kit-tests";
+    char name_[16] = "kelto-tests";
     char* argv_[2] = {name_, nullptr};
     QApplication* app_ = nullptr;
 };

@@ -1,7 +1,7 @@
 // The palette's command table: each id's effect, Enter's choice of row, unknown ids.
 
 #include "kelto-config/settings.hpp"
-#include "kelto-ui/commands.hpp"
+#include "kelto-ui/shell/commands.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
 #include "kelto-kit/text_input.hpp"

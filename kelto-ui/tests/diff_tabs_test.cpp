@@ -3,7 +3,7 @@
 
 #include "kelto-git/tests/git_fixture.hpp"
 #include "kelto-kit/button.hpp"
-#include "kelto-kit/diff_view.hpp"
+#include "kelto-editor/diff_view.hpp"
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 

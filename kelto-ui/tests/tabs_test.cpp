@@ -2,7 +2,7 @@
 // and unsaved dot, closing, saving with the file's line endings, soft wrap, the status bar.
 
 #include "kelto-kit/button.hpp"
-#include "kelto-kit/code_editor.hpp"
+#include "kelto-editor/code_editor.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
 #include <QLabel>

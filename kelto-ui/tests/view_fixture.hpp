@@ -5,8 +5,8 @@
 #include "kelto-kit/element_id.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
-#include "kelto-ui/actions.hpp"
-#include "kelto-ui/view.hpp"
+#include "kelto-ui/shell/actions.hpp"
+#include "kelto-ui/shell/view.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>

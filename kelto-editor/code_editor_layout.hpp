@@ -1,0 +1,31 @@
+#pragma once
+// Private to the code editor's sources: one buffer line laid out for drawing and hit-testing.
+
+#include <memory>
+
+#include <QTextLayout>
+
+#include "kelto-editor/code_editor.hpp"
+#include "kelto-editor/line_display.hpp"
+
+namespace kelto {
+
+// Columns per tab stop, for drawing and for Tab.
+constexpr int kTabWidth = 4;
+
+struct CodeEditor::LaidOutLine {
+    std::size_t line = 0;
+    std::size_t start = 0;
+    DisplayLine display;
+    std::unique_ptr<QTextLayout> layout;
+    int rows = 1;
+
+    int unit_of(std::size_t offset) const { return display.unit_of_byte(offset - start); }
+    std::size_t offset_of(int unit) const { return start + display.byte_of(unit); }
+    QTextLine row_of(std::size_t offset) const {
+        QTextLine row = layout->lineForTextPosition(unit_of(offset));
+        return row.isValid() ? row : layout->lineAt(layout->lineCount() - 1);
+    }
+};
+
+}  // namespace kelto

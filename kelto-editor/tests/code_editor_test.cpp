@@ -1,0 +1,230 @@
+#include "kelto-editor/code_editor.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelto {
+namespace {
+
+void press(CodeEditor& editor, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(&editor, static_cast<Qt::Key>(key), modifiers);
+}
+
+void type(CodeEditor& editor, const QString& text) { QTest::keyClicks(&editor, text); }
+
+struct Shown {
+    explicit Shown(std::string_view language, std::string text, bool wrap = false)
+        : editor(language, std::move(text), wrap) {
+        editor.resize(480, 240);
+        editor.show();
+        editor.focus();
+        QApplication::processEvents();
+    }
+    CodeEditor editor;
+};
+
+TEST(CodeEditor, CreationAndHighlightingFireNoChange) {
+    CodeEditor editor("rust", "fn main() {}\n", false);
+    QSignalSpy changes(&editor, &CodeEditor::text_changed);
+    editor.resize(400, 200);
+    editor.show();
+    editor.highlighter().finish_parsing();
+    editor.move_caret_to_line(0);
+    editor.set_soft_wrap(true);
+    editor.set_font_size(20);
+    QApplication::processEvents();
+    editor.grab();
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST(CodeEditor, UserEditsUndoAndRedoFireChange) {
+    Shown shown("text", "abc");
+    CodeEditor& editor = shown.editor;
+    QSignalSpy changes(&editor, &CodeEditor::text_changed);
+    press(editor, Qt::Key_End);
+    type(editor, "de");
+    EXPECT_EQ(editor.text(), "abcde");
+    int after_typing = changes.count();
+    EXPECT_EQ(after_typing, 2);
+    press(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), "abc");  // the typed word undoes at once
+    EXPECT_EQ(changes.count(), after_typing + 1);
+    press(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor.text(), "abcde");
+    EXPECT_EQ(changes.count(), after_typing + 2);
+    press(editor, Qt::Key_Left);  // caret moves are not changes
+    EXPECT_EQ(changes.count(), after_typing + 2);
+}
+
+TEST(CodeEditor, CaretLineAndColumnCountCharacters) {
+    Shown shown("text", "first\n\xC3\xA9t\xC3\xA9 x\nlast");
+    CodeEditor& editor = shown.editor;
+    EXPECT_EQ(editor.caret_position(), (CaretPosition{0, 0}));
+    press(editor, Qt::Key_Down);
+    press(editor, Qt::Key_End);
+    EXPECT_EQ(editor.caret_position(), (CaretPosition{1, 5}));  // 5 characters, 7 bytes
+    press(editor, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(editor.caret_position(), (CaretPosition{1, 4}));
+}
+
+TEST(CodeEditor, MoveToLineClampsAndScrolls) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    Shown shown("text", text);
+    CodeEditor& editor = shown.editor;
+    editor.move_caret_to_line(300);
+    EXPECT_EQ(editor.caret_position(), (CaretPosition{300, 0}));
+    int top = editor.verticalScrollBar()->value();
+    EXPECT_LE(top, 300);
+    EXPECT_GT(top + editor.verticalScrollBar()->pageStep(), 300);
+    editor.move_caret_to_line(100000);
+    EXPECT_EQ(editor.selection().caret, editor.buffer().size());
+}
+
+TEST(CodeEditor, SoftWrapTogglesAtAnyTime) {
+    Shown shown("text", std::string(400, 'x') + "\nnext");
+    CodeEditor& editor = shown.editor;
+    editor.grab();
+    EXPECT_GT(editor.horizontalScrollBar()->maximum(), 0);
+    editor.set_soft_wrap(true);
+    editor.grab();
+    EXPECT_EQ(editor.horizontalScrollBar()->maximum(), 0);
+    // Down from the first row of a wrapped line stays inside that line.
+    press(editor, Qt::Key_Down);
+    EXPECT_EQ(editor.caret_position().line, 0u);
+    EXPECT_GT(editor.caret_position().column, 0u);
+    editor.set_soft_wrap(false);
+    press(editor, Qt::Key_Down);
+    EXPECT_EQ(editor.caret_position().line, 1u);
+}
+
+TEST(CodeEditor, ReturnsTheBytesItWasGivenPlusEdits) {
+    const std::string original = std::string("a\rb\r\nc\xE2\x80\xA8" "d\xE2\x80\xA9" "e\xFF\x01\n");
+    Shown shown("text", original);
+    CodeEditor& editor = shown.editor;
+    EXPECT_EQ(editor.text(), original);
+    EXPECT_EQ(editor.buffer().line_count(), 3u);
+    // End stops before the "\r" of "\r\n"; typing there keeps the pair intact.
+    press(editor, Qt::Key_End);
+    type(editor, "!");
+    EXPECT_EQ(editor.text(), std::string("a\rb!\r\nc\xE2\x80\xA8" "d\xE2\x80\xA9" "e\xFF\x01\n"));
+    // Delete at the line end removes the whole "\r\n".
+    press(editor, Qt::Key_Delete);
+    EXPECT_EQ(editor.text(), std::string("a\rb!c\xE2\x80\xA8" "d\xE2\x80\xA9" "e\xFF\x01\n"));
+    press(editor, Qt::Key_Z, Qt::ControlModifier);
+    press(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), original);
+}
+
+TEST(CodeEditor, IndentationAndAutoIndent) {
+    Shown shown("rust", "fn f() {\n    let a = 1;\nb\n");
+    CodeEditor& editor = shown.editor;
+    press(editor, Qt::Key_End);
+    press(editor, Qt::Key_Return);
+    EXPECT_EQ(editor.text(), "fn f() {\n    \n    let a = 1;\nb\n");
+    editor.set_selection({0, editor.buffer().size()});
+    press(editor, Qt::Key_Tab);
+    EXPECT_EQ(editor.text(), "    fn f() {\n        \n        let a = 1;\n    b\n");
+    press(editor, Qt::Key_Backtab);
+    press(editor, Qt::Key_Backtab);
+    EXPECT_EQ(editor.text(), "fn f() {\n\nlet a = 1;\nb\n");
+}
+
+TEST(CodeEditor, SelectionByKeyboardAndClipboard) {
+    Shown shown("text", "one two three");
+    CodeEditor& editor = shown.editor;
+    press(editor, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor.selection(), (TextSelection{0, 3}));
+    press(editor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), " two three");
+    press(editor, Qt::Key_End);
+    press(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), " two threeone");
+
+    QApplication::clipboard()->setText(QStringLiteral("\r\nfour\r\nfive\rsix"));
+    press(editor, Qt::Key_V, Qt::ControlModifier);  // pasted lines break at "\n" like every other line
+    EXPECT_EQ(editor.text(), " two threeone\nfour\nfive\rsix");
+}
+
+TEST(CodeEditor, KeyboardMotions) {
+    struct Case {
+        const char* name;
+        std::size_t start;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::size_t expected;
+    };
+    // "    let value = 10;\nnext line\n"
+    const std::vector<Case> cases = {
+        {"word right skips blanks and a word", 4, Qt::Key_Right, Qt::ControlModifier, 7},
+        {"word right over punctuation", 14, Qt::Key_Right, Qt::ControlModifier, 15},
+        {"word left", 13, Qt::Key_Left, Qt::ControlModifier, 8},
+        {"word right at the line end goes to the next line", 19, Qt::Key_Right, Qt::ControlModifier, 20},
+        {"home goes to the first non-blank", 10, Qt::Key_Home, Qt::NoModifier, 4},
+        {"home again goes to the line start", 4, Qt::Key_Home, Qt::NoModifier, 0},
+        {"end", 2, Qt::Key_End, Qt::NoModifier, 19},
+        {"down keeps the column", 6, Qt::Key_Down, Qt::NoModifier, 26},
+        {"page down stops at the end", 0, Qt::Key_PageDown, Qt::NoModifier, 30},
+        {"document start", 25, Qt::Key_Home, Qt::ControlModifier, 0},
+    };
+    Shown shown("text", "    let value = 10;\nnext line\n");
+    CodeEditor& editor = shown.editor;
+    for (const Case& c : cases) {
+        editor.set_selection({c.start, c.start});
+        press(editor, c.key, c.modifiers);
+        EXPECT_EQ(editor.selection(), (TextSelection{c.expected, c.expected})) << c.name;
+    }
+}
+
+TEST(CodeEditor, DoubleClickSelectsAWordAndTripleClickALine) {
+    Shown shown("text", "alpha beta\ngamma\n");
+    CodeEditor& editor = shown.editor;
+    // Find a point inside "beta" by clicking along the first row.
+    QPoint point;
+    for (int x = 0; x < editor.viewport()->width(); x += 2) {
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(x, 10));
+        if (editor.selection().caret == 8) {
+            point = QPoint(x, 10);
+            break;
+        }
+    }
+    ASSERT_FALSE(point.isNull());
+    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(editor.selection(), (TextSelection{6, 10}));
+    QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(editor.selection(), (TextSelection{0, 11}));
+}
+
+TEST(CodeEditor, InputMethodCommitsComposedText) {
+    Shown shown("text", "x");
+    CodeEditor& editor = shown.editor;
+    QSignalSpy changes(&editor, &CodeEditor::text_changed);
+    QInputMethodEvent preedit("a\u0306", {});
+    QApplication::sendEvent(&editor, &preedit);
+    EXPECT_EQ(editor.text(), "x");
+    EXPECT_EQ(changes.count(), 0);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xE1\xBA\xAF"));
+    QApplication::sendEvent(&editor, &commit);
+    EXPECT_EQ(editor.text(), "\xE1\xBA\xAFx");
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(CodeEditor, FontSizeIsClamped) {
+    CodeEditor editor("text", "", false);
+    for (auto [given, used] : {std::pair{2.0, 6.0}, {500.0, 96.0}, {std::nan(""), 14.0}, {18.0, 18.0}}) {
+        editor.set_font_size(given);
+        EXPECT_EQ(editor.font_size(), used);
+    }
+}
+
+}  // namespace
+}  // namespace kelto

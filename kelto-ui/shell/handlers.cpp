@@ -1,0 +1,124 @@
+// Handlers of the window's actions, the rail, the status bar and the palette's input.
+// A handler that switches the side panel or closes an overlay always asks for a redraw, also when
+// the operation it then calls changes nothing.
+
+#include "kelto-kit/text_input.hpp"
+#include "kelto-ui/shell/commands.hpp"
+#include "kelto-ui/shell/view.hpp"
+
+namespace kelto {
+
+void KeltoAppView::on_toggle_sidebar() {
+    sidebar_visible = !sidebar_visible;
+    notify();
+}
+
+void KeltoAppView::on_toggle_terminal() {
+    // Left out until the terminal lands: new_terminal() when the panel opens with no terminal.
+    terminal_visible = !terminal_visible;
+    (terminal_visible ? terminal_focus : focus_handle)->setFocus();
+    notify();
+}
+
+void KeltoAppView::on_close_tab() {
+    if (active_tab) close_tab(*active_tab);
+}
+
+void KeltoAppView::on_quick_open() {
+    overlay = OverlayKind::QuickOpen;
+    quick_open_query.clear();
+    quick_open_input->set_value({});
+    quick_open_input->focus();
+    notify();
+}
+
+void KeltoAppView::on_command_palette() {
+    overlay = OverlayKind::CommandPalette;
+    palette_query.clear();
+    palette_input->set_value({});
+    palette_input->focus();
+    notify();
+}
+
+void KeltoAppView::on_focus_search() {
+    sidebar_tab = SidebarTab::Search;
+    sidebar_visible = true;
+    search_input->focus();
+    notify();
+}
+
+void KeltoAppView::on_new_terminal() {
+    // Left out until the terminal lands: new_terminal() with no folder.
+}
+
+void KeltoAppView::on_open_settings() {
+    overlay = OverlayKind::Settings;
+    notify();
+}
+
+void KeltoAppView::on_dismiss_overlay() {
+    if (context_menu) {
+        context_menu.reset();
+    } else if (fs_prompt) {
+        fs_prompt.reset();
+    } else if (overlay != OverlayKind::None) {
+        overlay = OverlayKind::None;
+    } else {
+        return;
+    }
+    notify();
+}
+
+void KeltoAppView::on_save_file() { save_active_file(); }
+
+void KeltoAppView::on_focus_git() {
+    sidebar_tab = SidebarTab::SourceControl;
+    sidebar_visible = true;
+    notify();
+    refresh_git();
+}
+
+void KeltoAppView::on_generate_ai_commit() {
+    sidebar_tab = SidebarTab::SourceControl;
+    sidebar_visible = true;
+    notify();
+    generate_ai_commit();
+}
+
+void KeltoAppView::on_nav_tab(SidebarTab tab) {
+    if (sidebar_visible && sidebar_tab == tab) {
+        sidebar_visible = false;
+    } else {
+        sidebar_tab = tab;
+        sidebar_visible = true;
+    }
+    notify();
+}
+
+void KeltoAppView::on_status_git() {
+    sidebar_tab = SidebarTab::SourceControl;
+    sidebar_visible = true;
+    notify();
+}
+
+void KeltoAppView::on_quick_open_input(InputEvent event) {
+    // Left out until quick open lands: Enter opens the best match of fuzzy_rank_files.
+    if (event != InputEvent::Change) return;
+    quick_open_query = quick_open_input->value().toStdString();
+    notify();
+}
+
+void KeltoAppView::on_palette_input(InputEvent event) {
+    if (event == InputEvent::Change) {
+        palette_query = palette_input->value().toStdString();
+        notify();
+        return;
+    }
+    const CommandSpec* command = first_matching_command(palette_query);
+    if (!command) return;
+    overlay = OverlayKind::None;
+    notify();
+    run_command(command->id);
+}
+
+}  // namespace kelto

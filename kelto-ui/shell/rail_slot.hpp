@@ -1,0 +1,37 @@
+#pragma once
+// One slot of the rail's upper group: the button, the accent bar at its left edge while its tab
+// is shown, and the change-count badge.
+
+#include "kelto-ui/shell/view_types.hpp"
+
+#include <QWidget>
+
+class QFrame;
+
+namespace kelto {
+
+class Button;
+class PillBadge;
+
+class RailSlot : public QWidget {
+public:
+    RailSlot(const QString& id, const QString& icon, const QString& tooltip, SidebarTab tab, QWidget* parent);
+
+    Button* button() const { return button_; }
+    SidebarTab tab() const { return tab_; }
+    // The badge shows `badge` in full; 0 hides it.
+    void show_state(bool active, unsigned long long badge);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place_badge();
+
+    SidebarTab tab_;
+    QFrame* indicator_;
+    Button* button_;
+    PillBadge* badge_;
+};
+
+}  // namespace kelto

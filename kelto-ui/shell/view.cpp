@@ -1,0 +1,80 @@
+#include "kelto-ui/shell/view.hpp"
+
+#include "kelto-kit/text_area.hpp"
+#include "kelto-kit/text_input.hpp"
+#include "kelto-ui/shell/root_layout.hpp"
+
+#include <system_error>
+
+namespace kelto {
+namespace {
+
+constexpr int kCommitRowsMin = 3, kCommitRowsMax = 7;
+
+TextInput* single_line_input(const char* placeholder, QWidget* parent) {
+    auto* input = new TextInput(placeholder, parent);
+    input->hide();  // shown by the panel or card that hosts it
+    return input;
+}
+
+QWidget* focus_target(QWidget* parent) {
+    auto* target = new QWidget(parent);
+    target->setFocusPolicy(Qt::StrongFocus);
+    return target;
+}
+
+}  // namespace
+
+KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, ViewServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    setObjectName("kelto-root");
+    // Left out until the commit-message engine lands: building the AI jobs' async runtime (`runtime`).
+    settings = load_settings();
+    session = load_session();
+    hardware = detect_hardware();
+
+    search_input = single_line_input("Search in workspace (Enter)...", this);
+    quick_open_input = single_line_input("Type file name or path...", this);
+    palette_input = single_line_input("Type a command...", this);
+    branch_input = single_line_input("New branch name...", this);
+    fs_prompt_input = single_line_input("Enter name...", this);
+    commit_input = new TextArea(kCommitRowsMin, kCommitRowsMax, "Commit message (or click AI Commit)...", this);
+    commit_input->hide();
+    subscribe_inputs();
+
+    focus_handle = focus_target(this);
+    terminal_focus = focus_target(this);
+    commit_language = settings.commit_language;
+    commit_style = settings.commit_style;
+    // Left out until the commit-message engine lands: fetch_ollama_models(), the model-list job.
+
+    layout_ = build_root_layout(*this);
+
+    if (start_path) {
+        open_workspace(std::move(*start_path));
+    } else if (std::error_code ec; session.last_workspace && std::filesystem::exists(*session.last_workspace, ec)) {
+        open_workspace(*session.last_workspace);
+    }
+    render();
+}
+
+KeltoAppView::~KeltoAppView() = default;
+
+void KeltoAppView::subscribe_inputs() {
+    // Left out until their panels land: the subscriptions of search_input (on_search_input), first,
+    // and of fs_prompt_input (on_fs_prompt_input), last.
+    QPointer<KeltoAppView> weak(this);
+    auto subscribe = [&](TextInput* input, void (KeltoAppView::*handler)(InputEvent)) {
+        _subscriptions.push_back(connect(input, &TextInput::changed, [weak, handler] {
+            if (weak) (weak.data()->*handler)(InputEvent::Change);
+        }));
+        // The secondary Enter acts as the plain one.
+        _subscriptions.push_back(connect(input, &TextInput::entered, [weak, handler] {
+            if (weak) (weak.data()->*handler)(InputEvent::Enter);
+        }));
+    };
+    subscribe(quick_open_input, &KeltoAppView::on_quick_open_input);
+    subscribe(palette_input, &KeltoAppView::on_palette_input);
+}
+
+}  // namespace kelto

@@ -1,0 +1,219 @@
+#pragma once
+// The one main view: every piece of UI state of the window and the handlers that change it.
+// Handlers change fields and call `notify()`; `render()` brings the widgets in line with the fields.
+
+#include "kelto-ai/hardware.hpp"
+#include "kelto-ai/sidecar.hpp"
+#include "kelto-config/session.hpp"
+#include "kelto-config/settings.hpp"
+#include "kelto-config/workspace.hpp"
+#include "kelto-git/status.hpp"
+#include "kelto-config/dir_listing.hpp"
+#include "kelto-platform/paths.hpp"
+#include "kelto-kit/ui_runtime.hpp"
+#include "kelto-platform/error.hpp"
+#include "kelto-ui/shell/panel_types.hpp"
+#include "kelto-ui/shell/view_services.hpp"
+#include "kelto-ui/shell/view_types.hpp"
+#include "kelto-ui/scm/git_jobs.hpp"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kelto {
+
+class GitPanel;
+class TextArea;
+class TextInput;
+
+struct RootLayout;
+
+class KeltoAppView : public QWidget {
+public:
+    KeltoAppView(std::optional<std::filesystem::path> start_path, ViewServices services, QWidget* parent = nullptr);
+    ~KeltoAppView() override;
+
+    // Asks for one render on the next turn of the event loop; several requests coalesce.
+    void notify();
+    // Brings the widgets in line with the fields.
+    void render();
+    using QWidget::render;
+
+    // Status line.
+    void set_status(std::string text, bool is_error);
+    void set_status_text(std::string_view text, bool is_error);
+
+    // Palette commands.
+    void run_command(std::string_view id);
+
+    // Workspace.
+    void open_workspace(std::filesystem::path path);
+    void open_folder_dialog();
+    void open_workspace_file_dialog();
+    void toggle_ignored_files();
+
+    // Editor tabs.
+    void open_file(std::filesystem::path path, std::optional<std::size_t> line = std::nullopt);
+    void save_active_file();
+    void close_tab(std::size_t index);
+    void toggle_soft_wrap();
+
+    // Diff tabs.
+    void open_file_diff(const std::filesystem::path& repo_path, const std::string& path, bool staged, bool untracked);
+    void toggle_diff_mode();
+    void open_commit_diff(const std::filesystem::path& repo_path, const CommitInfo& commit);
+    void apply_commit_diff(const std::filesystem::path& repo_path, const CommitInfo& commit, Result<std::string> output);
+    // Stages or unstages one hunk of the file-diff tab with this id.
+    void stage_hunk(std::uint64_t tab_id, std::size_t hunk);
+
+    // Action handlers.
+    void on_toggle_sidebar();
+    void on_toggle_terminal();
+    void on_close_tab();
+    void on_quick_open();
+    void on_command_palette();
+    void on_focus_search();
+    void on_new_terminal();
+    void on_open_settings();
+    void on_dismiss_overlay();
+    void on_save_file();
+    void on_focus_git();
+    void on_generate_ai_commit();
+
+    // Element handlers of the rail and the status bar.
+    void on_nav_tab(SidebarTab tab);
+    void on_status_git();
+
+    // Element handlers of the tab strip, the editor area and the settings card.
+    void on_tab_click(std::size_t index);
+    void on_tab_close(std::size_t index);
+    void on_set_wrap();
+    void on_toggle_diff_mode();
+    void on_copy_commit_hash(const std::string& hash);
+    void on_hunk_action(std::uint64_t tab_id, std::size_t hunk);
+    // The change subscriber of the editor of the tab with this id.
+    void on_editor_event(std::uint64_t tab_id);
+
+    // Source control: the repository list and its rescan, the git operations, the panel.
+    void refresh_git();
+    void apply_repo_scan(RepoScan scan);
+    void run_remote_op(const std::string& operation);
+    void apply_git_remote_result(const std::string& operation, Status result);
+    void commit_active_repo(bool push);
+    void apply_commit_result(bool push, Result<CommitDone> result);
+    void checkout_branch(const std::filesystem::path& repo_path, const std::string& branch);
+    void create_branch();
+    void stage_all(const std::filesystem::path& repo_path, bool stage);
+    void stage_file(const std::filesystem::path& repo_path, const std::string& path, bool stage);
+    void discard_file(const std::filesystem::path& repo_path, const std::string& path, bool untracked);
+    void generate_ai_commit();
+    void render_git_panel();
+
+    // Element handlers of the source-control panel.
+    void on_select_repo(std::size_t index);
+    void on_repo_filter(bool dirty);
+    void on_commit_style();
+    void on_commit_language();
+    void on_toggle_branches();
+    void on_toggle_commits();
+    void git_pull();
+    void git_push();
+    void git_fetch();
+    void on_stage_all(const std::filesystem::path& repo_path, bool staged);
+    void on_change_row(const std::filesystem::path& repo_path, const std::string& path, bool staged, bool untracked);
+    void on_change_open(const std::filesystem::path& repo_path, const std::string& path);
+    void on_change_discard(const std::filesystem::path& repo_path, const std::string& path, bool untracked);
+    void on_change_stage(const std::filesystem::path& repo_path, const std::string& path, bool staged);
+    void on_commit_row(const std::filesystem::path& repo_path, const CommitInfo& commit);
+    void on_commit_row_copy(const std::string& hash);
+    void on_branch_chip(const std::filesystem::path& repo_path, const std::string& branch);
+
+    // Input subscribers.
+    enum class InputEvent { Change, Enter };
+    void on_quick_open_input(InputEvent event);
+    void on_palette_input(InputEvent event);
+
+    QWidget* focus_handle;
+    // `runtime`, the AI jobs' async runtime, joins here with the commit-message engine.
+    std::vector<QMetaObject::Connection> _subscriptions;
+    Settings settings;
+    SessionState session;
+    std::optional<StatusMessage> status;
+    std::optional<Workspace> workspace;
+    std::unordered_set<std::filesystem::path, PathHash, PathEqual> expanded_dirs;
+    std::unordered_map<std::filesystem::path, std::vector<DirEntry>, PathHash, PathEqual> dir_cache;
+    std::vector<WorkspaceFile> file_index;
+    std::vector<Tab> tabs;
+    TextInput* search_input;
+    std::vector<SearchHit> search_results;
+    TextInput* quick_open_input;
+    std::string quick_open_query;
+    TextInput* palette_input;
+    std::string palette_query;
+    std::vector<std::filesystem::path> repo_roots;
+    std::vector<RepoStatus> repos;
+    TextInput* branch_input;
+    TextArea* commit_input;
+    QWidget* terminal_focus;
+    std::vector<TerminalTab> terminals;
+    std::optional<ContextMenu> context_menu;
+    std::optional<FsPrompt> fs_prompt;
+    TextInput* fs_prompt_input;
+    HardwareInfo hardware;
+    std::vector<std::string> ai_models;
+    std::string ai_status = "Ready";
+    SidecarHandle sidecar;
+    std::optional<std::size_t> active_tab;
+    std::optional<std::size_t> active_terminal;
+    std::uint64_t status_generation = 0;
+    std::uint64_t next_tab_id = 1;
+    std::size_t active_repo = 0;
+    // Bumped by each opened workspace: results of git jobs started for another one are dropped.
+    std::uint64_t workspace_generation = 0;
+    std::uint64_t next_terminal_id = 1;
+    bool sidebar_visible = true;
+    bool search_case_sensitive = false;
+    bool search_running = false;
+    // Scan, remote and commit jobs running for the open workspace.
+    std::size_t git_busy = 0;
+    bool repo_filter_dirty = true;
+    bool branches_expanded = false;
+    bool commits_expanded = false;
+    bool diff_unified = true;
+    bool terminal_visible = false;
+    bool ollama_online = false;
+    bool ai_generating = false;
+    CommitLanguage commit_language;
+    SidebarTab sidebar_tab = SidebarTab::Explorer;
+    CommitStyle commit_style;
+    OverlayKind overlay = OverlayKind::None;
+
+private:
+    void clear_status_after_timeout(std::uint64_t generation);
+    void subscribe_inputs();
+    void render_tab_strip();
+    void render_editor_area();
+    EditorTab* active_editor_tab();
+    // Adds a tab's widget to the editor area and brings it to the front at once, so it can take the
+    // focus before the next render; later renders show it while its tab is active.
+    void host_tab_widget(QWidget& widget);
+
+    ViewServices services_;
+    BackgroundExecutor background_;
+    std::unique_ptr<RootLayout> layout_;
+    GitPanel* git_panel_ = nullptr;  // built on the first frame that shows it
+    bool render_pending_ = false;
+};
+
+}  // namespace kelto

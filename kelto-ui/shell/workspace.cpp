@@ -1,0 +1,63 @@
+// Opening a folder or a workspace manifest, and showing or hiding the ignored folders.
+
+#include "kelto-git/discovery.hpp"
+#include "kelto-platform/paths.hpp"
+#include "kelto-ui/shell/view.hpp"
+
+#include <fmt/format.h>
+
+namespace kelto {
+namespace {
+// With more roots than this, every root starts collapsed.
+constexpr std::size_t kMaxExpandedRoots = 3;
+}  // namespace
+
+void KeltoAppView::open_workspace(std::filesystem::path path) {
+    auto loaded = load_workspace(path);
+    if (!loaded) {
+        // Written out rather than through set_status: an error starts no clear timer.
+        status_generation += 1;
+        status = StatusMessage{fmt::format("Failed to open workspace: {}", loaded.error().outermost()), true};
+        notify();
+        return;
+    }
+    dir_cache.clear();
+    expanded_dirs.clear();
+    if (loaded->folders.size() <= kMaxExpandedRoots)
+        for (const auto& folder : loaded->folders) expanded_dirs.insert(folder.path);
+    std::vector<std::filesystem::path> folders;
+    for (const auto& folder : loaded->folders) folders.push_back(folder.path);
+    repo_roots = discover_repos(folders);
+    workspace = std::move(*loaded);
+    // Git jobs still running belong to the previous workspace: their results are dropped.
+    workspace_generation += 1;
+    git_busy = 0;
+    session.remember_workspace(workspace->path);
+    (void)save_session(session);  // the session is a convenience; a failed write is not reported
+    refresh_git();
+    // Left out until search lands: rebuild_file_index().
+    set_status(fmt::format("Loaded '{}' ({} root(s), {} git repo(s))", workspace->name, workspace->folders.size(),
+                           repo_roots.size()),
+               false);
+}
+
+void KeltoAppView::open_folder_dialog() {
+    if (auto folder = services_.desktop->pick_folder(QStringLiteral("Open Project Folder")))
+        open_workspace(std::move(*folder));
+}
+
+void KeltoAppView::open_workspace_file_dialog() {
+    const FileFilter filter{QStringLiteral("Workspaces"), {"code-workspace", "sublime-project", "kelto-workspace"}};
+    if (auto file = services_.desktop->pick_file(QStringLiteral("Open Workspace File"), filter))
+        open_workspace(std::move(*file));
+}
+
+void KeltoAppView::toggle_ignored_files() {
+    settings.show_ignored_files = !settings.show_ignored_files;
+    (void)save_settings(settings);  // the new value holds in memory even when it cannot be saved
+    dir_cache.clear();
+    // Left out until search lands: rebuild_file_index().
+    notify();
+}
+
+}  // namespace kelto
