@@ -26,7 +26,7 @@ struct CommitRequest {
     AiEventSender events;
     // One more holder of the view's handle, released when the request goes.
     SidecarHandle sidecar;
-    // Where the engine's services and files are, and how long it waits; the defaults are the Parts'.
+    // Where the engine's services and files are, and how long it waits; the defaults are the product's.
     AiEngineConfig config;
 };
 

@@ -2,7 +2,7 @@
 // What the AI engine needs to know of the world around it: the addresses of the services it
 // talks to, every duration it waits, and where its files and programs are on this machine.
 // Each is a parameter so that tests point the engine at fake servers and short clocks; the
-// defaults are the Parts'.
+// defaults are the real services and the product's own waits.
 
 #include <chrono>
 #include <cstdint>

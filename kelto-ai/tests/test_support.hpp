@@ -20,7 +20,7 @@ namespace kelto::testing {
 
 using namespace std::chrono_literals;
 
-// Every wait a hundred times shorter than the Parts', so a test of a 10-second wait takes 0.1 s.
+// Waits much shorter than the product's, so a test of a 10-second wait takes a fraction of a second.
 inline AiTimings fast_timings() {
     AiTimings t;
     t.probe_timeout = 500ms;

@@ -2,6 +2,7 @@
 // The one main view: every piece of UI state of the window and the handlers that change it.
 // Handlers change fields and call `notify()`; `render()` brings the widgets in line with the fields.
 
+#include "kelto-ai/ai_event.hpp"
 #include "kelto-ai/hardware.hpp"
 #include "kelto-ai/sidecar.hpp"
 #include "kelto-config/session.hpp"
@@ -12,6 +13,7 @@
 #include "kelto-platform/paths.hpp"
 #include "kelto-kit/ui_runtime.hpp"
 #include "kelto-platform/error.hpp"
+#include "kelto-platform/runtime.hpp"
 #include "kelto-ui/shell/panel_types.hpp"
 #include "kelto-ui/shell/view_services.hpp"
 #include "kelto-ui/shell/view_types.hpp"
@@ -120,6 +122,17 @@ public:
     void generate_ai_commit();
     void render_git_panel();
 
+    // The AI engine's jobs: the streamed commit message, the model list, Free VRAM.
+    void spawn_ai_commit_receiver(AiEventReceiver events);
+    // `received` is the text streamed so far in this generation; `box_before` what the commit box
+    // held when it started, put back when the generation fails.
+    void apply_ai_commit_stream(AiEvent event, std::string& received, const std::string& box_before);
+    void fetch_ollama_models();
+    void apply_model_list(Result<std::vector<std::string>> outcome);
+    void free_ai_vram();
+    void on_free_vram();
+    void on_vram_released(const Result<bool>& stopped, const std::optional<Status>& unloaded);
+
     // Element handlers of the source-control panel.
     void on_select_repo(std::size_t index);
     void on_repo_filter(bool dirty);
@@ -145,7 +158,8 @@ public:
     void on_palette_input(InputEvent event);
 
     QWidget* focus_handle;
-    // `runtime`, the AI jobs' async runtime, joins here with the commit-message engine.
+    // The AI jobs' async runtime; declared before `sidecar`, so it stops after the view's holder is gone.
+    Runtime runtime;
     std::vector<QMetaObject::Connection> _subscriptions;
     Settings settings;
     SessionState session;
