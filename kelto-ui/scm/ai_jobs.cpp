@@ -6,6 +6,7 @@
 #include "kelto-kit/text_area.hpp"
 #include "kelto-ui/shell/view.hpp"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <fmt/format.h>
@@ -72,6 +73,13 @@ void KeltoAppView::fetch_ollama_models() {
     });
     receive_on_ui<Result<std::vector<std::string>>>(*this, std::move(receiver), [this](Result<std::vector<std::string>> outcome) {
         apply_model_list(std::move(outcome));
+    });
+}
+
+void KeltoAppView::stop_ai_on_quit() {
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        runtime.shutdown();
+        (void)stop_sidecar(sidecar);
     });
 }
 

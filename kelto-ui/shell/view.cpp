@@ -46,6 +46,7 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     commit_language = settings.commit_language;
     commit_style = settings.commit_style;
     fetch_ollama_models();
+    stop_ai_on_quit();
 
     layout_ = build_root_layout(*this);
 

@@ -128,6 +128,9 @@ public:
     // held when it started, put back when the generation fails.
     void apply_ai_commit_stream(AiEvent event, std::string& received, const std::string& box_before);
     void fetch_ollama_models();
+    // Stops the managed server and the AI jobs when the application quits, also when the view
+    // itself is never destroyed.
+    void stop_ai_on_quit();
     void apply_model_list(Result<std::vector<std::string>> outcome);
     void free_ai_vram();
     void on_free_vram();

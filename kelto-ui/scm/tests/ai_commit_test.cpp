@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <csignal>
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -179,6 +181,47 @@ TEST_F(AiCommitTest, FreeVramWithNothingLoadedSaysSo) {
     EXPECT_EQ(status_text(view), "No local AI model was loaded.");
     std::lock_guard lock(mutex);
     EXPECT_TRUE(unloads.empty());
+}
+
+TEST_F(AiCommitTest, FreeVramStopsTheManagedServerAndSaysSoEvenWithOllamaOffline) {
+    auto& view = view_with_change();
+    ASSERT_TRUE(wait_until([&] { return view.ollama_online; }));
+    view.ollama_online = false;
+    auto server = start_process(ProcessSpec{.program = "sleep", .args = {"60"}, .capture_output = false});
+    ASSERT_TRUE(server);
+    const long pid = server->id();
+    view.sidecar.record(SidecarProcess{.child = std::move(*server), .model_path = "m.gguf", .port = 1});
+    const auto before = view.status_generation;
+    view.on_free_vram();
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);  // stopped and reaped before the command returned
+    ASSERT_TRUE(wait_until([&] { return view.status_generation != before; }));
+    EXPECT_EQ(status_text(view), "Released AI VRAM / RAM.");
+}
+
+TEST_F(AiCommitTest, QuittingTheApplicationStopsTheManagedServer) {
+    auto& view = view_with_change();
+    auto server = start_process(ProcessSpec{.program = "sleep", .args = {"60"}, .capture_output = false});
+    ASSERT_TRUE(server);
+    const long pid = server->id();
+    view.sidecar.record(SidecarProcess{.child = std::move(*server), .model_path = "m.gguf", .port = 1});
+    // As when the event loop ends while the window, and with it the view, still exists.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+}
+
+TEST_F(AiCommitTest, AGenerationThatEndsWithoutAWordStopsGenerating) {
+    auto& view = view_with_change();
+    box().set_value("draft");
+    view.ai_generating = true;
+    {
+        auto [events, receiver] = make_channel<AiEvent>();
+        view.spawn_ai_commit_receiver(std::move(receiver));
+        events.send(AiEvent::token("half"));
+    }  // the last sender goes without Done or Failed
+    ASSERT_TRUE(wait_until([&] { return !view.ai_generating; }));
+    EXPECT_EQ(status_text(view), "AI commit failed: the generation ended without a result");
+    EXPECT_EQ(view.ai_status, "Error");
+    EXPECT_EQ(box().value().toStdString(), "draft");
 }
 
 }  // namespace
