@@ -84,7 +84,7 @@ Result<std::string> generate_commit_message(CommitRequest request, const TaskCon
     return message;
 }
 
-void run_ai_commit_job(CommitRequest request, const AiEventSender& job_events, const TaskContext& ctx) {
+void ai_commit_job(CommitRequest request, const AiEventSender& job_events, const TaskContext& ctx) {
     auto result = generate_commit_message(std::move(request), ctx);
     if (!result) send_ai_event(job_events, AiEvent::failed(result.error().outermost()));
 }

@@ -24,6 +24,6 @@ Result<std::string> generate_commit_message(CommitRequest request, const TaskCon
 
 // The generation job: runs the engine and sends Failed with the error's outermost text when it
 // fails; then drops the request (and with it its holder of the managed server's handle).
-void run_ai_commit_job(CommitRequest request, const AiEventSender& job_events, const TaskContext& ctx);
+void ai_commit_job(CommitRequest request, const AiEventSender& job_events, const TaskContext& ctx);
 
 }  // namespace kelto

@@ -231,7 +231,7 @@ TEST_F(Engine, TheJobReportsAFailureWithTheOutermostTextAndLetsTheChannelClose) 
         auto [job_tx, job_rx] = make_channel<AiEvent>();
         r.events = job_tx;
         runtime.run([r = std::move(r), job_tx = std::move(job_tx)](const TaskContext& ctx) mutable {
-                   run_ai_commit_job(std::move(r), job_tx, ctx);
+                   ai_commit_job(std::move(r), job_tx, ctx);
                }).get();
         EXPECT_TRUE(eventually([&] { return sidecar.holders() == 1; }));  // the request's holder is gone
         EXPECT_EQ(job_rx.try_receive(), AiEvent::failed("No staged or working-tree changes found to summarize."));

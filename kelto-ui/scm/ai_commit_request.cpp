@@ -35,7 +35,7 @@ void KeltoAppView::generate_ai_commit() {
                           .sidecar = sidecar,
                           .config = services_.ai};
     runtime.spawn([request = std::move(request), job_events = std::move(events)](const TaskContext& ctx) mutable {
-        run_ai_commit_job(std::move(request), job_events, ctx);
+        ai_commit_job(std::move(request), job_events, ctx);
     });
     spawn_ai_commit_receiver(std::move(receiver));
     notify();

@@ -67,13 +67,20 @@ void KeltoAppView::apply_ai_commit_stream(AiEvent event, std::string& received, 
 }
 
 void KeltoAppView::fetch_ollama_models() {
-    auto [sender, receiver] = make_channel<Result<std::vector<std::string>>>();
-    runtime.spawn([url = settings.ollama_url, timings = services_.ai.timings, sender = std::move(sender)](const TaskContext& ctx) {
-        sender.send(list_ollama_models(url, timings, ctx.stop_token()));
+    auto [result, receiver] = make_channel<ModelList>();
+    runtime.spawn([url = settings.ollama_url, timings = services_.ai.timings, result = std::move(result)](const TaskContext& ctx) {
+        model_list_job(url, timings, result, ctx);
     });
-    receive_on_ui<Result<std::vector<std::string>>>(*this, std::move(receiver), [this](Result<std::vector<std::string>> outcome) {
-        apply_model_list(std::move(outcome));
-    });
+    spawn_model_list(std::move(receiver));
+}
+
+void KeltoAppView::model_list_job(const std::string& url, const AiTimings& timings, const Sender<ModelList>& result,
+                                  const TaskContext& ctx) {
+    result.send(list_ollama_models(url, timings, ctx.stop_token()));
+}
+
+void KeltoAppView::spawn_model_list(Receiver<ModelList> result) {
+    receive_on_ui<ModelList>(*this, std::move(result), [this](ModelList outcome) { apply_model_list(std::move(outcome)); });
 }
 
 void KeltoAppView::stop_ai_on_quit() {
@@ -83,7 +90,7 @@ void KeltoAppView::stop_ai_on_quit() {
     });
 }
 
-void KeltoAppView::apply_model_list(Result<std::vector<std::string>> outcome) {
+void KeltoAppView::apply_model_list(ModelList outcome) {
     ollama_online = outcome.has_value();
     if (outcome) {
         ai_models = std::move(*outcome);
@@ -96,30 +103,35 @@ void KeltoAppView::apply_model_list(Result<std::vector<std::string>> outcome) {
 void KeltoAppView::on_free_vram() { free_ai_vram(); }
 
 void KeltoAppView::free_ai_vram() {
-    const Result<bool> stopped = stop_sidecar(sidecar);
-    // The unload's outcome; none when Ollama was not online at start-up and nothing was sent.
-    using Unload = std::optional<Status>;
-    auto [sender, receiver] = make_channel<Unload>();
+    Result<bool> stopped = stop_sidecar(sidecar);
+    auto [done, receiver] = make_channel<UnloadOutcome>();
     runtime.spawn([url = settings.ollama_url, model = settings.ai_model, online = ollama_online, timings = services_.ai.timings,
-                   sender = std::move(sender)](const TaskContext& ctx) {
-        Unload outcome;
-        if (online) outcome = unload_ollama_model(url, model, timings, ctx.stop_token());
-        sender.send(std::move(outcome));
-    });
+                   done = std::move(done)](const TaskContext& ctx) { unload_job(url, model, online, timings, done, ctx); });
+    spawn_free_vram(std::move(stopped), std::move(receiver));
+}
+
+void KeltoAppView::unload_job(const std::string& url, const std::string& model, bool online, const AiTimings& timings,
+                              const Sender<UnloadOutcome>& done, const TaskContext& ctx) {
+    UnloadOutcome outcome;
+    if (online) outcome = unload_ollama_model(url, model, timings, ctx.stop_token());
+    done.send(std::move(outcome));
+}
+
+void KeltoAppView::spawn_free_vram(Result<bool> stopped, Receiver<UnloadOutcome> done) {
+    // The first of the message and the channel's end reports; the other finds it done.
     auto reported = std::make_shared<bool>(false);
-    receive_on_ui<Unload>(
-        *this, std::move(receiver),
-        [this, stopped, reported](Unload outcome) {
-            if (std::exchange(*reported, true)) return;
-            on_vram_released(stopped, outcome);
+    auto shared_stopped = std::make_shared<Result<bool>>(std::move(stopped));
+    receive_on_ui<UnloadOutcome>(
+        *this, std::move(done),
+        [this, shared_stopped, reported](UnloadOutcome outcome) {
+            if (!std::exchange(*reported, true)) on_vram_released(*shared_stopped, outcome);
         },
-        [this, stopped, reported] {
-            if (std::exchange(*reported, true)) return;
-            on_vram_released(stopped, std::nullopt);
+        [this, shared_stopped, reported] {
+            if (!std::exchange(*reported, true)) on_vram_released(*shared_stopped, std::nullopt);
         });
 }
 
-void KeltoAppView::on_vram_released(const Result<bool>& stopped, const std::optional<Status>& unloaded) {
+void KeltoAppView::on_vram_released(const Result<bool>& stopped, const UnloadOutcome& unloaded) {
     const bool server_stopped = stopped && *stopped;
     const bool model_unloaded = unloaded && unloaded->has_value();
     if (server_stopped || model_unloaded) {

@@ -123,6 +123,9 @@ public:
     void render_git_panel();
 
     // The AI engine's jobs: the streamed commit message, the model list, Free VRAM.
+    using ModelList = Result<std::vector<std::string>>;
+    // The unload's outcome; none when Ollama was not online at start-up and nothing was sent.
+    using UnloadOutcome = std::optional<Status>;
     void spawn_ai_commit_receiver(AiEventReceiver events);
     // `received` is the text streamed so far in this generation; `box_before` what the commit box
     // held when it started, put back when the generation fails.
@@ -131,10 +134,16 @@ public:
     // Stops the managed server and the AI jobs when the application quits, also when the view
     // itself is never destroyed.
     void stop_ai_on_quit();
-    void apply_model_list(Result<std::vector<std::string>> outcome);
+    static void model_list_job(const std::string& url, const AiTimings& timings, const Sender<ModelList>& result,
+                               const TaskContext& ctx);
+    void spawn_model_list(Receiver<ModelList> result);
+    void apply_model_list(ModelList outcome);
     void free_ai_vram();
     void on_free_vram();
-    void on_vram_released(const Result<bool>& stopped, const std::optional<Status>& unloaded);
+    static void unload_job(const std::string& url, const std::string& model, bool online, const AiTimings& timings,
+                           const Sender<UnloadOutcome>& done, const TaskContext& ctx);
+    void spawn_free_vram(Result<bool> stopped, Receiver<UnloadOutcome> done);
+    void on_vram_released(const Result<bool>& stopped, const UnloadOutcome& unloaded);
 
     // Element handlers of the source-control panel.
     void on_select_repo(std::size_t index);
