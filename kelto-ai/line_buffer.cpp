@@ -56,4 +56,28 @@ bool LineBuffer::feed(std::string_view piece, const std::function<bool(std::stri
 
 std::string LineBuffer::rest() const { return buffer_ + to_valid_utf8(pending_); }
 
+Result<LineStreamEnd> stream_lines(HttpClient& client, const HttpRequest& request, LineBuffer& lines,
+                                   const std::function<bool(std::string_view)>& on_line, std::stop_token stop) {
+    LineStreamEnd end;
+    const auto success = [&] { return end.status >= 200 && end.status <= 299; };
+    const auto sent = client.send(
+        request,
+        [&](const HttpHead& head) {
+            end.status = head.status;
+            return true;
+        },
+        [&](std::string_view piece) {
+            if (success()) return lines.feed(piece, on_line);
+            end.error_text.append(piece);
+            return true;
+        },
+        std::move(stop));
+    if (end.status != 0 && !success()) {
+        end.error_text = sent ? to_valid_utf8(end.error_text) : std::string();
+        return end;
+    }
+    if (!sent) return fail(sent.error());
+    return end;
+}
+
 }  // namespace kelto

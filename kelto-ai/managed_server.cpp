@@ -16,18 +16,7 @@
 namespace kelto {
 namespace fs = std::filesystem;
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-bool has_model_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
-    const auto size = fs::file_size(path, ec);
-    return !ec && size > 0;  // an empty file is what a failed copy leaves: it counts as missing
-}
-
-}  // namespace
 
 std::vector<std::string> managed_server_args(const fs::path& model, std::uint16_t port, bool use_gpu, unsigned threads) {
     const unsigned effective = std::min(threads == 0 ? 1u : threads, 16u);
@@ -99,7 +88,7 @@ Result<std::string> generate_via_managed_server(const CommitRequest& request, co
     const fs::path server = KELTO_TRY(ensure_llama_runtime(request.events, config, ctx));
     const CatalogModel& model = find_catalog_model(request.model);
     const fs::path model_path = models_dir(config.places) / fs::path(std::string(model.file));
-    if (!has_model_file(model_path)) {
+    if (!model_file_present(model_path)) {
         send_status(request.events, fmt::format("Downloading AI model (one-time, {} MB)...", model.size_mb));
         unsigned last_percent = 999;
         const DownloadProgress progress = [&](std::uint64_t downloaded, std::uint64_t total) {

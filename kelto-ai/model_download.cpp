@@ -33,6 +33,13 @@ enum class Outcome { Done, StartOver };
 
 }  // namespace
 
+bool model_file_present(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    const auto size = fs::file_size(path, ec);
+    return !ec && size > 0;
+}
+
 std::optional<ContentRange> parse_content_range(std::string_view value) {
     value = text::trim(value);
     if (!value.starts_with("bytes ")) return std::nullopt;
@@ -70,8 +77,9 @@ Result<fs::path> download_model_file(const CatalogModel& model, const DownloadPr
     const fs::path dir = models_dir(config.places);
     KELTO_CHECK(kelto::create_directories(dir));
     const fs::path final_path = dir / fs::path(std::string(model.file));
-    if (const auto size = KELTO_TRY(regular_file_size(final_path)); size && *size > 0) {
-        progress(*size, *size);
+    if (model_file_present(final_path)) {
+        const auto size = KELTO_TRY(regular_file_size(final_path)).value_or(0);
+        progress(size, size);
         return final_path;
     }
     const fs::path partial = dir / fs::path(std::string(model.file) + ".part");

@@ -18,6 +18,10 @@ namespace kelto {
 
 using DownloadProgress = std::function<void(std::uint64_t downloaded, std::uint64_t total)>;
 
+// A model file is there when it is a regular file with at least one byte: an empty one is what an
+// interrupted copy leaves.
+bool model_file_present(const std::filesystem::path& path);
+
 // Sends "Downloading {} (one-time)... {}%" for every new multiple of 5 percent; `last_percent`
 // starts at 999 so that any first value, 0 included, is new.
 void report_download_progress(unsigned& last_percent, const AiEventSender& events, const CatalogModel& model,

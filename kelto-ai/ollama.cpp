@@ -139,8 +139,6 @@ Result<std::string> stream_ollama_chat(const OllamaChat& chat, const AiEventSend
                               .headers = {{"Content-Type", std::string(kContentTypeJson)}},
                               .body = ollama_chat_request_json(body)};
 
-    int status = 0;
-    std::string error_body;
     std::string answer;
     LineBuffer lines;
     std::optional<Error> line_error;
@@ -163,25 +161,9 @@ Result<std::string> stream_ollama_chat(const OllamaChat& chat, const AiEventSend
         }
         return true;
     };
-    const auto sent = client.send(
-        request,
-        [&](const HttpHead& head) {
-            status = head.status;
-            return true;
-        },
-        [&](std::string_view piece) {
-            if (status < 200 || status > 299) {
-                error_body.append(piece);
-                return true;
-            }
-            return lines.feed(piece, take_line);
-        },
-        std::move(stop));
-    if (status != 0 && (status < 200 || status > 299)) {
-        if (!sent) error_body.clear();  // a body that cannot be read counts as empty
-        return fail(fmt::format("Ollama chat failed ({}): {}", http_status_text(status), to_valid_utf8(error_body)));
-    }
-    if (!sent) return fail(sent.error());
+    const auto end = KELTO_TRY(stream_lines(client, request, lines, take_line, std::move(stop)));
+    if (end.status < 200 || end.status > 299)
+        return fail(fmt::format("Ollama chat failed ({}): {}", http_status_text(end.status), end.error_text));
     if (line_error) return fail(std::move(*line_error));
     if (!finished) {
         const std::string rest = lines.rest();

@@ -50,8 +50,6 @@ Result<std::string> stream_openai_chat(const OpenAiChat& chat, const AiEventSend
                               .url = join_url(chat.base_url, "/v1/chat/completions"),
                               .headers = {{"Content-Type", "application/json"}},
                               .body = openai_chat_request_json(chat.model, chat.system, chat.user)};
-    int status = 0;
-    std::string error_body;
     std::string answer;
     LineBuffer lines;
     const auto take_line = [&](std::string_view raw) {
@@ -67,25 +65,9 @@ Result<std::string> stream_openai_chat(const OpenAiChat& chat, const AiEventSend
         }
         return true;
     };
-    const auto sent = client.send(
-        request,
-        [&](const HttpHead& head) {
-            status = head.status;
-            return true;
-        },
-        [&](std::string_view piece) {
-            if (status < 200 || status > 299) {
-                error_body.append(piece);
-                return true;
-            }
-            return lines.feed(piece, take_line);
-        },
-        std::move(stop));
-    if (status != 0 && (status < 200 || status > 299)) {
-        if (!sent) error_body.clear();
-        return fail(fmt::format("OpenAI-compatible endpoint failed ({}): {}", http_status_text(status), to_valid_utf8(error_body)));
-    }
-    if (!sent) return fail(sent.error());
+    const auto end = KELTO_TRY(stream_lines(client, request, lines, take_line, std::move(stop)));
+    if (end.status < 200 || end.status > 299)
+        return fail(fmt::format("OpenAI-compatible endpoint failed ({}): {}", http_status_text(end.status), end.error_text));
     return answer;  // a last line without "\n" is not read
 }
 
