@@ -1,4 +1,5 @@
 // The painted list with 50,000 rows: setting its rows and painting one frame.
+#include "bench_app.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/virtual_list.hpp"
 
@@ -14,18 +15,7 @@ namespace {
 
 constexpr int kRows = 50'000;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "kelto-kit-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* created = new QApplication(argc, argv);
-        install_kit(*created);
-        return created;
-    }();
-    return *instance;
-}
+QApplication& app() { return bench_app("kelto-kit-bench"); }
 
 // Explorer-like rows: indent, chevron or file icon, folder icon, elided name, change badge.
 std::vector<ListRow> explorer_rows() {

@@ -1,9 +1,9 @@
 // The source-control panel on a workspace of 32 repositories, one of them with 2,000 changed
 // files: the rescan against the inspection of that slowest repository alone, and one frame of
 // the panel (state, widgets and paint) with that repository active.
+#include "bench_app.hpp"
 #include "kelto-git/discovery.hpp"
 #include "kelto-kit/element_id.hpp"
-#include "kelto-kit/kit.hpp"
 #include "kelto-platform/process.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 #include "kelto-ui/scm/git_jobs.hpp"
@@ -71,18 +71,7 @@ Workspace& workspace() {
     return *instance;
 }
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "kelto-scm-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* created = new QApplication(argc, argv);
-        install_kit(*created);
-        return created;
-    }();
-    return *instance;
-}
+QApplication& app() { return bench_app("kelto-scm-bench"); }
 
 void BM_RescanWorkspace(benchmark::State& state) {
     const std::vector<std::filesystem::path> folders{workspace().folder};

@@ -3,44 +3,19 @@
 #include "kelto-app/logging.hpp"
 #include "kelto-app/main_window.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-platform/command_line.hpp"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string_view>
-
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
-#endif
-
-namespace {
-
-// Only the first argument after the program's path counts, taken as the system gave it; an empty
-// one still names a (failing) path.
-std::optional<std::filesystem::path> start_path_argument([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-#ifdef _WIN32
-    // The narrow argv of Windows is in the ANSI code page and loses every other character.
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::optional<std::filesystem::path> path;
-    if (wide && count > 1) path = std::filesystem::path(wide[1]);
-    LocalFree(wide);
-    return path;
-#else
-    if (argc > 1) return std::filesystem::path(argv[1]);
-    return std::nullopt;
-#endif
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     kelto::install_logging(kelto::log_filter_from_env(std::getenv("SPDLOG_LEVEL")), std::getenv("NO_COLOR"));
-    auto start_path = start_path_argument(argc, argv);
+    // Only the first argument counts, taken as the system gave it; an empty one still names a
+    // (failing) path.
+    auto start_path = kelto::first_argument_path(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kelto");

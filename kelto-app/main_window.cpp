@@ -23,6 +23,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Paint || seen_) return false;
         seen_ = true;
+        spdlog::info("first frame painted");
         // Act after the paint has been delivered, not inside it.
         QTimer::singleShot(0, this, [this] {
             if (grab_path_ && !window_.grab().save(*grab_path_)) spdlog::error("cannot save {}", grab_path_->toStdString());

@@ -2,8 +2,10 @@
 
 #include "kelto-platform/paths.hpp"
 #include "kelto-platform/utf8.hpp"
+#include "kelto-platform/windows_links.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <fmt/format.h>
 
 namespace kelto {
@@ -11,6 +13,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+// The listing's own attributes decide: a junction or a symbolic link is never a folder.
+Status list_folder(const fs::path& dir, const std::function<void(fs::path, bool)>& add) {
+    std::wstring pattern = dir.native();
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW entry;
+    const HANDLE handle = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return {};  // an empty drive root
+        return fail(Error::from_error_code(std::error_code(static_cast<int>(error), std::system_category())));
+    }
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        add(dir / name, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link_entry(entry));
+    } while (FindNextFileW(handle, &entry));
+    FindClose(handle);
+    return {};
+}
+#else
 // From the type the listing reported, without following links; only a file system that reports
 // no type costs a query.
 bool is_real_directory(const fs::directory_entry& entry) {
@@ -18,6 +42,16 @@ bool is_real_directory(const fs::directory_entry& entry) {
     if (entry.is_symlink(ec) || ec) return false;
     return entry.is_directory(ec);
 }
+
+Status list_folder(const fs::path& dir, const std::function<void(fs::path, bool)>& add) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return fail(Error::from_error_code(ec));
+    // A failed increment leaves the iterator at its end: what was read so far stands.
+    for (; it != fs::directory_iterator(); it.increment(ec)) add(it->path(), is_real_directory(*it));
+    return {};
+}
+#endif
 
 // The entry's file name as display text; on POSIX straight from the native text, which is
 // cheaper than building the file name as a path of its own.
@@ -60,18 +94,13 @@ bool is_ignored_dir_name(std::string_view name) {
 }
 
 Result<std::vector<DirEntry>> read_dir_entries(const fs::path& dir, bool show_ignored) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) return fail(Error::from_error_code(ec).context(fmt::format("failed to read directory {}", path_display(dir))));
-
     std::vector<DirEntry> entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::path& path = it->path();
-        DirEntry entry{entry_name(path), path, is_real_directory(*it), false};
+    const Status listed = list_folder(dir, [&](fs::path path, bool is_dir) {
+        DirEntry entry{entry_name(path), std::move(path), is_dir, false};
         entry.is_ignored = entry.is_dir && is_ignored_dir_name(entry.name);
         if (!entry.is_ignored || show_ignored) entries.push_back(std::move(entry));
-    }
-    // A failed increment leaves the iterator at its end: what was read so far stands.
+    });
+    if (!listed) return fail(Error(listed.error()).context(fmt::format("failed to read directory {}", path_display(dir))));
     return sorted_for_listing(std::move(entries));
 }
 

@@ -47,9 +47,18 @@ std::string patch_name(std::string_view prefix, std::string_view path) {
     return quoted;
 }
 
-std::string_view file_mode(const fs::file_status& status) {
+// core.fileMode, true unless the repository says otherwise (as git itself reads it).
+bool trusts_executable_bit(const fs::path& repo) {
+    const auto value = run_git(repo, {"config", "--type=bool", "--default=true", "core.fileMode"});
+    return !(value && value->starts_with("false"));
+}
+
+// The executable bit counts only where the repository trusts it: Windows repositories do not, and
+// there the C library reports many files as executable.
+std::string_view file_mode(const fs::path& repo, const fs::file_status& status) {
     if (fs::is_symlink(status)) return "120000";
-    if ((status.permissions() & fs::perms::owner_exec) != fs::perms::none) return "100755";
+    const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+    if (executable && trusts_executable_bit(repo)) return "100755";
     return "100644";
 }
 
@@ -75,7 +84,7 @@ Result<std::string> untracked_file_diff(const fs::path& repo, const std::string&
     // Not followed: a link is described as a link, never read through.
     const fs::file_status status = fs::symlink_status(full, ec);
     if (ec || !fs::exists(status)) return fail(unreadable(full, Error::from_error_code(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory))));
-    const std::string_view mode = file_mode(status);
+    const std::string_view mode = file_mode(repo, status);
     if (!fs::is_regular_file(status)) return binary_stanza(path, mode);
     const std::uintmax_t size = fs::file_size(full, ec);
     if (ec) return fail(unreadable(full, Error::from_error_code(ec)));

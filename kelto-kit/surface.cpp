@@ -1,5 +1,7 @@
 #include "kelto-kit/surface.hpp"
 
+#include "kelto-kit/kit.hpp"
+
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
@@ -42,6 +44,14 @@ void Surface::paintEvent(QPaintEvent*) {
     if (style_.border_edges & Qt::BottomEdge) painter.fillRect(r.left(), r.bottom(), r.width(), 1, style_.border);
     if (style_.border_edges & Qt::LeftEdge) painter.fillRect(r.left(), r.top(), 1, r.height(), style_.border);
     if (style_.border_edges & Qt::RightEdge) painter.fillRect(r.right(), r.top(), 1, r.height(), style_.border);
+}
+
+SurfaceStyle card_surface_style(int radius) {
+    return {.background = theme_color(ThemeColor::CardBackground),
+            .border = theme_color(ThemeColor::CardBorder),
+            .border_edges = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge,
+            .radius = radius,
+            .shadow = true};
 }
 
 }  // namespace kelto

@@ -31,4 +31,8 @@ private:
     SurfaceStyle style_;
 };
 
+// A card floating over the window (menus, prompts, pickers) in the theme in force: the card
+// background, a border on every side, rounded corners and the shadow.
+SurfaceStyle card_surface_style(int radius);
+
 }  // namespace kelto

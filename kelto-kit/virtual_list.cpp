@@ -21,6 +21,19 @@ VirtualList::VirtualList(const QString& id, const QString& row_id, const ListSty
 
 void VirtualList::set_rows(std::vector<ListRow> rows) {
     rows_ = std::move(rows);
+    source_ = nullptr;
+    source_count_ = 0;
+    rows_changed();
+}
+
+void VirtualList::set_row_source(int count, RowSource source) {
+    rows_.clear();
+    source_ = std::move(source);
+    source_count_ = count;
+    rows_changed();
+}
+
+void VirtualList::rows_changed() {
     if (hovered_ >= row_count()) hovered_ = -1;
     if (pressed_ >= row_count()) pressed_ = -1;
     update_scroll_range();
@@ -66,7 +79,7 @@ void VirtualList::update_scroll_range() {
 
 void VirtualList::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    if (rows_.empty() || stride() <= 0) return;
+    if (row_count() == 0 || stride() <= 0) return;
     const QRect dirty = event->rect();
     const int offset = verticalScrollBar()->value() - style_.padding.top();
     const int first = std::max(0, (dirty.top() + offset) / stride());
@@ -74,7 +87,8 @@ void VirtualList::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
     for (int i = first; i <= last; ++i) {
         const QRect rect = row_rect(i);
-        const ListRow& row = rows_[size_t(i)];
+        const ListRow described = source_ ? source_(i) : ListRow{};
+        const ListRow& row = source_ ? described : rows_[size_t(i)];
         const std::optional<QColor> background = i == hovered_ ? style_.hover_background : row.background;
         if (background) {
             painter.setRenderHint(QPainter::Antialiasing, style_.radius > 0);

@@ -1,7 +1,8 @@
 #pragma once
-// A list that stays smooth with tens of thousands of rows: it holds row descriptions and paints
-// only the rows in view. Rows share one element id keyed by their index; hovering highlights a
-// row, a left click and a right press report the row's index.
+// A list that stays smooth with tens of thousands of rows: it holds row descriptions, or a source
+// that describes a row when asked, and paints only the rows in view. Rows share one element id
+// keyed by their index; hovering highlights a row, a left click and a right press report the
+// row's index.
 
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/list_row.hpp"
@@ -11,6 +12,7 @@
 #include <QMargins>
 #include <QPoint>
 
+#include <functional>
 #include <vector>
 
 namespace kelto {
@@ -30,8 +32,13 @@ public:
     VirtualList(const QString& id, const QString& row_id, const ListStyle& style = {}, QWidget* parent = nullptr);
 
     void set_rows(std::vector<ListRow> rows);
-    const std::vector<ListRow>& rows() const { return rows_; }
-    int row_count() const { return int(rows_.size()); }
+    // Rows described on demand: only the rows painted are ever described. Replaces set_rows.
+    using RowSource = std::function<ListRow(int index)>;
+    void set_row_source(int count, RowSource source);
+    const std::vector<ListRow>& rows() const { return rows_; }  // empty while a source describes them
+    // One row's description, from the rows given or from the source.
+    ListRow row(int index) const { return source_ ? source_(index) : rows_[std::size_t(index)]; }
+    int row_count() const { return source_ ? source_count_ : int(rows_.size()); }
     const QString& row_id() const { return row_id_; }
 
     // Where row index sits, in the viewport's coordinates (it may lie outside the view).
@@ -60,6 +67,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void rows_changed();
     void update_scroll_range();
     void set_hovered(int index);
     int stride() const { return style_.row_height + style_.row_spacing; }
@@ -67,6 +75,8 @@ private:
     QString row_id_;
     ListStyle style_;
     std::vector<ListRow> rows_;
+    RowSource source_;
+    int source_count_ = 0;
     int hovered_ = -1;
     int pressed_ = -1;
 };

@@ -1,5 +1,7 @@
 #include "kelto-platform/files.hpp"
 
+#include "kelto-platform/paths.hpp"
+
 #include <cerrno>
 #include <fstream>
 #include <random>
@@ -94,7 +96,7 @@ Status write_file_atomically(const fs::path& requested, std::string_view bytes) 
         if (!out) {
             std::error_code ignored;
             fs::remove(temp, ignored);
-            return fail("failed to write " + temp.string());
+            return fail("failed to write " + path_display(temp));
         }
     }
     if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

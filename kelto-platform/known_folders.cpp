@@ -1,6 +1,8 @@
 #include "kelto-platform/known_folders.hpp"
 
 #ifdef _WIN32
+#include <windows.h>  // before knownfolders.h, which needs its macros
+
 #include <knownfolders.h>
 #include <shlobj.h>
 #else

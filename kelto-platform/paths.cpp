@@ -1,10 +1,17 @@
 #include "kelto-platform/paths.hpp"
 
 #include "kelto-platform/utf8.hpp"
+#include "kelto-platform/wtf8.hpp"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace kelto {
 namespace {
@@ -20,8 +27,10 @@ bool is_drive_prefix(std::string_view text) {
 
 std::string path_to_utf8(const std::filesystem::path& p) {
 #ifdef _WIN32
-    const auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
+    // Not u8string(), which throws on an unpaired surrogate.
+    std::string text;
+    append_wtf8(text, p.native());
+    return text;
 #else
     return p.native();
 #endif
@@ -29,7 +38,7 @@ std::string path_to_utf8(const std::filesystem::path& p) {
 
 std::filesystem::path path_from_utf8(std::string_view text) {
 #ifdef _WIN32
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return std::filesystem::path(wide_from_wtf8(text));
 #else
     return std::filesystem::path(std::string(text));
 #endif
@@ -74,7 +83,7 @@ std::size_t PathHash::operator()(const std::filesystem::path& p) const {
 
 std::string path_display(const std::filesystem::path& p) {
 #ifdef _WIN32
-    return to_valid_utf8(path_to_utf8(p));  // u8string already replaced unpaired surrogates
+    return utf8_from_wtf8(path_to_utf8(p));
 #else
     return to_valid_utf8(p.native());
 #endif
@@ -91,22 +100,40 @@ std::filesystem::path last_name(const std::filesystem::path& p) {
 
 bool path_is_unicode(const std::filesystem::path& p) {
 #ifdef _WIN32
-    try {
-        (void)p.u8string();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return is_valid_utf8(path_to_utf8(p));  // an unpaired surrogate's form is not UTF-8
 #else
     return is_valid_utf8(p.native());
 #endif
 }
 
-std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::path resolved = std::filesystem::canonical(p, ec);
-    if (ec) return p;
 #ifdef _WIN32
+namespace {
+// The system's own canonical form, in verbatim form: the C++ library's canonical() resolves no
+// Windows link or junction.
+std::optional<std::wstring> final_path_name(const std::filesystem::path& p) {
+    const HANDLE handle = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::wstring text(MAX_PATH, L'\0');
+    constexpr DWORD kForm = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    DWORD length = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()), kForm);
+    if (length >= text.size()) {  // too small: the length asked for includes the terminator
+        text.resize(length);
+        length = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()), kForm);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= text.size()) return std::nullopt;
+    text.resize(length);
+    return text;
+}
+}  // namespace
+#endif
+
+std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p) {
+#ifdef _WIN32
+    const std::optional<std::wstring> final_name = final_path_name(p);
+    if (!final_name) return p;
+    const std::filesystem::path resolved(*final_name);
     // "\\?\C:\dir" becomes "C:\dir"; "\\?\UNC\server\share" becomes "\\server\share", which
     // still names the same share. Other verbatim forms stay as they are.
     const std::wstring& text = resolved.native();
@@ -114,8 +141,12 @@ std::filesystem::path canonical_or_unchanged(const std::filesystem::path& p) {
     if (text.size() >= 6 && text.starts_with(L"\\\\?\\") && text[5] == L':' &&
         ((text[4] >= L'A' && text[4] <= L'Z') || (text[4] >= L'a' && text[4] <= L'z')))
         return std::filesystem::path(text.substr(4));
-#endif
     return resolved;
+#else
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(p, ec);
+    return ec ? p : resolved;
+#endif
 }
 
 }  // namespace kelto

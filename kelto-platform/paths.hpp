@@ -34,7 +34,8 @@ std::filesystem::path last_name(const std::filesystem::path& p);
 // True when the path's bytes are valid UTF-8 (on Windows: valid UTF-16).
 bool path_is_unicode(const std::filesystem::path& p);
 
-// The path's bytes as UTF-8 (on Linux the native bytes unchanged).
+// The path's bytes as UTF-8 (on Linux the native bytes unchanged; on Windows WTF-8, which keeps
+// an unpaired surrogate, so that the text converts back to the same path).
 std::string path_to_utf8(const std::filesystem::path& p);
 std::filesystem::path path_from_utf8(std::string_view text);
 

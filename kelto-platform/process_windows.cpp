@@ -1,6 +1,8 @@
 #ifdef _WIN32
 #include "kelto-platform/process.hpp"
 
+#include "kelto-platform/wtf8.hpp"
+
 #include <algorithm>
 #include <cwchar>
 #include <optional>
@@ -44,13 +46,8 @@ private:
     HANDLE h_ = nullptr;
 };
 
-std::wstring widen(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int len = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(len), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), len);
-    return wide;
-}
+// Texts may be WTF-8 (paths from path_to_utf8), so an unpaired surrogate reaches the child whole.
+std::wstring widen(std::string_view text) { return wide_from_wtf8(text); }
 
 // Quotes one argument so that the C runtime's command-line parser hands it back unchanged.
 void append_quoted(std::wstring& line, const std::wstring& arg) {

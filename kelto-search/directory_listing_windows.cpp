@@ -1,7 +1,8 @@
 #include "kelto-search/directory_listing.hpp"
 
 #include "kelto-search/walked_path.hpp"
-#include "kelto-search/wtf8.hpp"
+#include "kelto-platform/windows_links.hpp"
+#include "kelto-platform/wtf8.hpp"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -9,12 +10,9 @@
 namespace kelto {
 namespace {
 
-// A name surrogate (a symbolic link, a junction) is a link: never a folder, never followed. Other
-// reparse points (placeholders of cloud files, deduplicated files) stand for their own content.
 EntryType type_of_entry(const WIN32_FIND_DATAW& entry) {
     const DWORD attributes = entry.dwFileAttributes;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(entry.dwReserved0))
-        return EntryType::Symlink;
+    if (is_link_entry(entry)) return EntryType::Symlink;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryType::Directory;
     if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryType::Other;
     return EntryType::File;

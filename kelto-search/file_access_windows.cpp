@@ -1,6 +1,6 @@
 #include "kelto-search/file_access.hpp"
 
-#include "kelto-search/wtf8.hpp"
+#include "kelto-platform/wtf8.hpp"
 
 #include <algorithm>
 

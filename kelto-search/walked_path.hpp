@@ -1,5 +1,5 @@
 #pragma once
-// The walk's paths are byte strings: the native bytes on POSIX, WTF-8 on Windows (see wtf8.hpp).
+// The walk's paths are byte strings: the native bytes on POSIX, WTF-8 on Windows (see kelto-platform/wtf8.hpp).
 // Their names are joined with the native separator; matching wants "/" between them.
 
 #include <filesystem>

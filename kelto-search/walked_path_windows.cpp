@@ -1,6 +1,6 @@
 #include "kelto-search/walked_path.hpp"
 
-#include "kelto-search/wtf8.hpp"
+#include "kelto-platform/wtf8.hpp"
 
 namespace kelto {
 

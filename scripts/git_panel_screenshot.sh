@@ -3,16 +3,9 @@
 # repositories (staged and unstaged changes, a few commits, the history open) into
 # docs/kelto-git-panel.png (or the file given).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/screenshot_common.sh"
 out="${1:-$root/docs/kelto-git-panel.png}"
-cmake --preset debug -S "$root" >/dev/null
-cmake --build --preset debug --target kelto-git-panel-screenshot >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cat >"$work/screen.json" <<'JSON'
-{"screens": [{"name": "main", "x": 0, "y": 0, "width": 1600, "height": 1000,
-              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
-JSON
+screenshot_prepare debug kelto-git-panel-screenshot
 
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 commit() { git -C "$1" -c user.name="$2" -c user.email=dev@kelto.invalid commit -q -m "$3"; }
@@ -42,5 +35,4 @@ git -C "$web" add -A && commit "$web" "Ana Costa" "Start the storefront"
 printf 'body { margin: 0; }\n' >"$web/style.css"
 
 mkdir -p "$(dirname "$out")"
-XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
-  "$root/build/debug/kelto-app/kelto-git-panel-screenshot" "$work/shop" "$out"
+screenshot_run "$root/build/debug/kelto-app/kelto-git-panel-screenshot" "$work/shop" "$out"

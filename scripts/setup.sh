@@ -11,6 +11,7 @@ APT_PACKAGES=(
   qt6-base-dev qt6-svg-dev libgl-dev libxkbcommon-dev
   curl  # the AI model download benchmark times it beside ours
   clang-16 libclang-rt-16-dev  # the fuzzers: clang 16 reads libstdc++ 12's std::expected
+  g++-mingw-w64-x86-64-posix wine64 googletest  # the Windows build and its test runs
 )
 # Node.js and npm may already come from elsewhere; Debian's only when neither is there.
 command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
@@ -27,6 +28,9 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The Windows build's own folder of libraries, apart from the Linux ones.
+bash "$(dirname "${BASH_SOURCE[0]}")/windows_deps.sh"
 
 # Pinned npm packages (icon artwork, grammar sources): each folder under third_party/ with a
 # package.json is installed from its lock file, again only when the lock file changed.

@@ -3,16 +3,9 @@
 # diff in the split layout, into docs/kelto-editor-tab.png and docs/kelto-diff-tab.png (or the
 # folder given).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/screenshot_common.sh"
 out="${1:-$root/docs}"
-cmake --preset debug -S "$root" >/dev/null
-cmake --build --preset debug --target kelto-tab-screenshots >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cat >"$work/screen.json" <<'JSON'
-{"screens": [{"name": "main", "x": 0, "y": 0, "width": 1600, "height": 1000,
-              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
-JSON
+screenshot_prepare debug kelto-tab-screenshots
 
 repo="$work/words"
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
@@ -59,5 +52,4 @@ sed -i -e 's/let mut added = 0;/let mut added = 0usize;/' \
 printf '\n#[cfg(test)]\nmod tests {\n    #[test]\n    fn counts_words() {\n        let mut w = super::WordCount::default();\n        assert_eq!(w.add("a b  a"), 3);\n    }\n}\n' >>"$repo/src/words.rs"
 
 mkdir -p "$out"
-XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
-  "$root/build/debug/kelto-app/kelto-tab-screenshots" "$repo" src/words.rs "$out"
+screenshot_run "$root/build/debug/kelto-app/kelto-tab-screenshots" "$repo" src/words.rs "$out"

@@ -3,6 +3,7 @@
 //   kelto-git-panel-screenshot WORKSPACE_FOLDER OUTPUT_FILE
 
 #include "kelto-app/main_window.hpp"
+#include "kelto-app/tools/screenshot_grab.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -31,13 +32,5 @@ int main(int argc, char** argv) {
         if (!view.repos[i].staged.empty() && !view.repos[i].unstaged.empty()) view.on_select_repo(i);
     view.commits_expanded = true;
     view.notify();
-    for (int i = 0; i < 5; ++i) QTest::qWait(20);
-    main.window->repaint();
-    const QString path = QString::fromLocal8Bit(argv[2]);
-    if (!main.window->grab().save(path)) {
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return 0;
+    return kelto::save_grab(*main.window, QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // FILE is repository-relative and holds uncommitted changes, so it has a working-tree diff.
 
 #include "kelto-app/main_window.hpp"
+#include "kelto-app/tools/screenshot_grab.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -16,20 +17,8 @@
 
 namespace {
 
-void settle(QWidget& window) {
-    for (int i = 0; i < 5; ++i) QTest::qWait(20);
-    window.repaint();
-}
-
 bool save(QWidget& window, const QDir& out, const char* name) {
-    settle(window);
-    const QString path = out.filePath(QString::fromLatin1(name));
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return kelto::save_grab(window, out.filePath(QString::fromLatin1(name)));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "kelto-config/dir_listing.hpp"
 
+#include "kelto-platform/paths.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ TEST(ReadDirEntries, PutsFoldersFirstAndOrdersNamesIgnoringAsciiCase) {
     for (const char* folder : {"src", "Docs", "_build", "assets"}) dir.mkdir(folder);
     for (const char* file : {"README.md", "a.txt", "Main.c", "file", "file.txt", "file_2", "File10", "file9", "-x",
                              "9", "\xC3\xA9t\xC3\xA9", ".hidden"})
-        dir.write(file, "");
+        dir.write(path_from_utf8(file), "");
     const auto entries = read_dir_entries(dir.path(), false).value();
     const std::vector<std::string> expected{
         "_build", "assets", "Docs", "src",                                      // folders
@@ -51,6 +53,7 @@ TEST(ReadDirEntries, HidesIgnoredFoldersOnlyWhenAsked) {
 }
 
 TEST(ReadDirEntries, ALinkIsNeverADirectory) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto target = dir.mkdir("real");
     fs::create_directory_symlink(target, dir / ".git");
@@ -66,6 +69,7 @@ TEST(ReadDirEntries, ALinkIsNeverADirectory) {
     EXPECT_EQ(entries, expected);
 }
 
+#ifndef _WIN32  // names of any bytes are POSIX; Windows names are UTF-16 (dir_listing_windows_test.cpp)
 TEST(ReadDirEntries, ShowsInvalidNamesWithReplacementButKeepsTheRealPath) {
     TempDir dir;
     const auto odd = dir.write("odd\xFF.txt", "x");
@@ -75,6 +79,7 @@ TEST(ReadDirEntries, ShowsInvalidNamesWithReplacementButKeepsTheRealPath) {
     EXPECT_EQ(entries[0].path, odd);
     EXPECT_EQ(testing::read_all(entries[0].path), "x");
 }
+#endif
 
 TEST(ReadDirEntries, FailsForAFileOrAMissingFolder) {
     TempDir dir;

@@ -1,5 +1,6 @@
 #include "kelto-config/session.hpp"
 
+#include "kelto-platform/paths.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,14 @@ TEST(SessionFile, IsWrittenInTheExactLayout) {
 
 TEST(SessionFile, EscapesControlCharactersAndKeepsOtherTextRaw) {
     SessionState state;
-    state.open_files = {"a\b\t\n\f\r\x01\x1F\x7F/caf\xC3\xA9"};
+    state.open_files = {path_from_utf8("a\b\t\n\f\r\x01\x1F\x7F/caf\xC3\xA9")};
     EXPECT_EQ(render_session(state),
               "{\n  \"last_workspace\": null,\n  \"recent_workspaces\": [],\n  \"open_files\": [\n"
               "    \"a\\b\\t\\n\\f\\r\\u0001\\u001f\x7F/caf\xC3\xA9\"\n  ]\n}");
     EXPECT_EQ(parse_session(render_session(state)), state);
 }
 
+#ifndef _WIN32  // names of any bytes are POSIX; on Windows an unpaired surrogate (session_windows_test.cpp)
 TEST(SessionFile, LeavesOutPathsThatAreNotUnicode) {
     TempDir dir;
     SessionState state;
@@ -48,6 +50,7 @@ TEST(SessionFile, LeavesOutPathsThatAreNotUnicode) {
     expected.recent_workspaces = {"/tmp/fine"};
     EXPECT_EQ(read_session_file(file), expected);
 }
+#endif
 
 TEST(SessionFile, ReadingIsStrict) {
     SessionState full;

@@ -1,6 +1,7 @@
 #include "kelto-config/settings.hpp"
 
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,7 @@ TEST(SettingsFile, HugeFloatsNarrowLikeHardware) {
 }
 
 TEST(SettingsFile, ReplacesTheTargetOfALink) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto real = dir.write("real.toml", "font_size = 20\n");
     fs::create_symlink("real.toml", dir / "settings.toml");
@@ -177,6 +179,7 @@ TEST(SettingsFile, ReplacesTheTargetOfALink) {
     EXPECT_EQ(testing::read_all(real), kDefaultFile);
 }
 
+#ifndef _WIN32  // the XDG folders stand in for the Windows known folders elsewhere
 class ConfigDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -204,6 +207,7 @@ TEST_F(ConfigDirTest, UsesTheRoamingFolderElseTheCurrentFolder) {
     ::unsetenv("HOME");
     EXPECT_EQ(config_dir(), fs::path(".") / "Kelto");
 }
+#endif
 
 }  // namespace
 }  // namespace kelto

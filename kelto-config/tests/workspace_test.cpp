@@ -1,6 +1,7 @@
 #include "kelto-config/workspace.hpp"
 
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ TEST(LoadWorkspace, OpensAFolder) {
 }
 
 TEST(LoadWorkspace, OpensTheTargetOfALink) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto target = dir.mkdir("target-folder");
     fs::create_directory_symlink(target, dir / "link");
@@ -74,7 +76,7 @@ TEST(LoadWorkspace, ReadsAManifestWithCommentsAndTrailingCommas) {
   // folders of the team
   "folders": [
     { "path": "a", },
-    { "path": ")" + b.string() + R"(", "name": "Bee" },
+    { "path": ")" + b.generic_string() + R"(", "name": "Bee" },
     { "path": "a/../missing/./x/", "name": null },
     /* the manifest's own folder */ { "path": "." },
   ],
@@ -173,6 +175,7 @@ TEST(LoadWorkspace, ReportsUnreadableAndMalformedManifests) {
     EXPECT_EQ(missing.error().outermost(), "failed to read workspace file " + (dir / "missing.code-workspace").string());
 }
 
+#ifndef _WIN32  // FIFOs are POSIX
 TEST(LoadWorkspace, RefusesAFifoInsteadOfBlocking) {
     TempDir dir;
     const auto fifo = dir / "pipe.code-workspace";
@@ -181,8 +184,10 @@ TEST(LoadWorkspace, RefusesAFifoInsteadOfBlocking) {
     ASSERT_FALSE(ws);
     EXPECT_EQ(ws.error().outermost(), "failed to read workspace file " + fifo.string());
 }
+#endif
 
 TEST(NormalizePath, ResolvesWhatExistsAndKeepsTheRest) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto real = dir.mkdir("real");
     fs::create_directory_symlink(real, dir / "link");

@@ -2,6 +2,7 @@
 
 #include "kelto-documents/bounded_read.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -51,8 +52,10 @@ TEST(Document, LoadsAndSavesByteFixtures) {
 
 TEST(Document, RefusesWhatIsNotAnEditableTextFile) {
     TempDir dir;
+#ifndef _WIN32  // FIFOs and device files are POSIX
     const auto fifo = dir / "pipe.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     struct Case {
         fs::path path;
         std::string outermost;
@@ -60,11 +63,13 @@ TEST(Document, RefusesWhatIsNotAnEditableTextFile) {
     const Case cases[] = {
         {dir / "missing.txt", "failed to stat {}"},
         {dir.write("big.txt", std::string(kDocumentSizeLimit + 1, 'a')), "file {} exceeds 10 MB editor limit"},
-        {dir.write("nul.txt", with_byte_at(8191, '\0')), "file {} appears to be binary"},
+        {dir.write("zero-byte.txt", with_byte_at(8191, '\0')), "file {} appears to be binary"},  // "nul" names a device on Windows
         {dir.write("latin1.txt", "caf\xE9 x"), "file {} is not valid UTF-8"},
         {dir.mkdir("folder"), "failed to read {}"},
+#ifndef _WIN32
         {fifo, "failed to read {}"},  // must fail at once, not wait for a writer
         {"/dev/null", "failed to read {}"},
+#endif
     };
     for (const auto& c : cases) {
         const auto doc = load_document(c.path);
@@ -102,6 +107,7 @@ TEST(Document, SavesTextAsTheFlagSays) {
 }
 
 TEST(Document, SaveReplacesTheTargetOfALinkAndReportsFailures) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto real = dir.write("real.txt", "old");
     fs::create_symlink("real.txt", dir / "link.txt");

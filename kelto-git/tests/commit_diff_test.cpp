@@ -17,6 +17,7 @@ protected:
     GitRepo repo{dir / "repo"};
 
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_GIT();
         repo.write("a.txt", "a\n");
         repo.write("b.txt", "b\n");
         repo.commit_all("base");

@@ -61,6 +61,7 @@ TEST(HunkParsing, HeaderLinesBodiesAndExactPatches) {
 
 class FileDiffs : public ::testing::Test {
 protected:
+    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
     TempDir dir;
     GitRepo repo{dir / "repo"};
 
@@ -222,6 +223,16 @@ TEST_F(FileDiffs, UntrackedEmptyAndExecutableFiles) {
     EXPECT_NE(d.text.find("new file mode 100755\n"), std::string::npos);
     ASSERT_TRUE(apply_hunk_patch(repo.path(), d.hunks.at(0).patch, false));
     EXPECT_EQ(repo.git({"ls-files", "-s", "run.sh"}).substr(0, 6), "100755");
+
+    // A repository that does not trust the executable bit (as on Windows, whose C library reports
+    // a ".bat" file as executable) adds every file as 100644.
+    repo.git({"config", "core.fileMode", "false"});
+    const auto tool = repo.write("tool.bat", "@echo off\n");
+    fs::permissions(tool, fs::perms::owner_exec, fs::perm_options::add);
+    const FileDiff untrusted = diff("tool.bat", false, true);
+    EXPECT_NE(untrusted.text.find("new file mode 100644\n"), std::string::npos) << untrusted.text;
+    ASSERT_TRUE(apply_hunk_patch(repo.path(), untrusted.hunks.at(0).patch, false));
+    EXPECT_EQ(repo.git({"ls-files", "-s", "tool.bat"}).substr(0, 6), "100644");
 }
 
 TEST_F(FileDiffs, UntrackedNamesThatNeedQuotingStillApply) {

@@ -26,6 +26,7 @@ Paths listing_order(const fs::path& folder, const Paths& wanted) {
 
 class Discovery : public ::testing::Test {
 protected:
+    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
     TempDir dir;
     fs::path root() const { return fs::canonical(dir.path()); }
 };

@@ -4,6 +4,8 @@
 
 #include "kelto-git/status.hpp"
 #include "kelto-platform/process.hpp"
+#include "kelto-platform/tests/env.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -28,9 +30,9 @@ inline void PrintTo(const CommitInfo& c, std::ostream* os) {
 namespace kelto::testing {
 
 inline void isolate_git_from_user_config() {
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY"}) ::unsetenv(name);
+    set_env("GIT_CONFIG_NOSYSTEM", "1");
+    set_env("GIT_CONFIG_GLOBAL", "/dev/null");
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY"}) unset_env(name);
 }
 
 // Runs git in `dir` and returns its standard output; a failure fails the test.
@@ -46,10 +48,12 @@ inline std::string git_in(const std::filesystem::path& dir, std::vector<std::str
 
 class GitRepo {
 public:
-    // A fresh repository on branch "main" in `dir` (created when missing).
+    // A fresh repository on branch "main" in `dir` (created when missing). Where no git runs
+    // only the folder is made: the test skips itself (KELTO_SKIP_WITHOUT_GIT).
     explicit GitRepo(std::filesystem::path dir) : path_(std::move(dir)) {
         isolate_git_from_user_config();
         std::filesystem::create_directories(path_);
+        if (!git_is_available()) return;
         git({"init", "-q", "-b", "main"});
         git({"config", "user.name", "Kelto Tester"});
         git({"config", "user.email", "tester@kelto.invalid"});

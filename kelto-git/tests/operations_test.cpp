@@ -17,6 +17,7 @@ protected:
     GitRepo repo{dir / "repo"};
 
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_GIT();
         repo.write("tracked.txt", "original\n");
         repo.commit_all("base");
     }
@@ -37,6 +38,7 @@ TEST_F(Operations, StageAndUnstageOnePathOrEverything) {
 }
 
 TEST(Unstaging, BeforeTheFirstCommitFallsBackToRemovingFromTheIndex) {
+    KELTO_SKIP_WITHOUT_GIT();
     TempDir dir;
     GitRepo repo(dir / "fresh");
     repo.write("a.txt", "a\n");

@@ -20,6 +20,7 @@ TEST(RenderGitArgs, EscapesLikeAListOfQuotedTexts) {
 
 class RunGit : public ::testing::Test {
 protected:
+    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
     TempDir dir;
     GitRepo repo{dir / "repo with blanks"};
 };
@@ -93,10 +94,10 @@ TEST_F(RunGit, CredentialPromptsAreSwitchedOff) {
 
 TEST_F(RunGit, AMissingGitCannotStart) {
     const std::string saved_path = std::getenv("PATH");
-    ::setenv("PATH", dir.path().c_str(), 1);
+    testing::set_env("PATH", dir.path().string().c_str());
     const auto run = run_git(repo.path(), {"status"});
     const auto with_stdin = run_git_with_stdin(repo.path(), {"apply", "-"}, "x");
-    ::setenv("PATH", saved_path.c_str(), 1);
+    testing::set_env("PATH", saved_path.c_str());
     ASSERT_FALSE(run);
     EXPECT_EQ(run.error().outermost(), R"x(failed to execute git ["status"])x");
     ASSERT_FALSE(with_stdin);

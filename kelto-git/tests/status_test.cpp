@@ -113,6 +113,7 @@ TEST(ParseCommits, FieldsParentsAndMissingParts) {
 
 class RepoStatusTest : public ::testing::Test {
 protected:
+    void SetUp() override { KELTO_SKIP_WITHOUT_GIT(); }
     TempDir dir;
     GitRepo repo{dir / "work"};
 };

@@ -78,6 +78,28 @@ TEST(VirtualList, ReportsClicksRightPressesAndHoverByRowIndex) {
     EXPECT_EQ(tree.list->hovered_row(), -1);
 }
 
+TEST(VirtualList, ARowSourceIsAskedOnlyForTheRowsItPaints) {
+    TreeList tree;
+    const auto rows = numbered_rows(50'000);
+    std::vector<int> described;
+    tree.list->set_row_source(50'000, [&](int index) {
+        described.push_back(index);
+        return rows[size_t(index)];
+    });
+    EXPECT_EQ(tree.list->row_count(), 50'000);
+    EXPECT_TRUE(tree.list->rows().empty());
+    EXPECT_TRUE(described.empty());
+    tree.list->scroll_to_row(30'000);
+    EXPECT_FALSE(tree.list->grab().isNull());
+    ASSERT_FALSE(described.empty());
+    EXPECT_LE(described.size(), 20u);  // the rows of one 400 px view
+    for (int index : described) EXPECT_NEAR(index, 30'000, 20);
+    EXPECT_EQ(std::get<RowText>(tree.list->row(7).lines[0][1]).text, "file-7.txt");
+
+    tree.list->set_rows(numbered_rows(3));  // stored rows take over again
+    EXPECT_EQ(tree.list->row_count(), 3);
+}
+
 TEST(BuildingBlocks, ElidedTextPillAndWrappingRow) {
     ElidedLabel label("a-very-long-workspace-name-that-does-not-fit", Qt::white, ui_font(kTextXs));
     label.resize(80, 16);

@@ -1,6 +1,7 @@
 #include "kelto-platform/files.hpp"
 
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ TEST(WriteFileAtomically, ReplacesContentAndLeavesNoTemporary) {
 }
 
 TEST(WriteFileAtomically, ReplacesTheTargetOfALink) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const auto real = dir.write("real.toml", "old");
     fs::create_symlink("real.toml", dir / "link.toml");

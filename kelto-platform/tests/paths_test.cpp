@@ -1,6 +1,7 @@
 #include "kelto-platform/paths.hpp"
 
 #include "kelto-platform/tests/temp_dir.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,14 @@ TEST(PathEquality, ServesUnorderedSets) {
     EXPECT_EQ(set.size(), 2u);
 }
 
+#ifndef _WIN32  // names of any bytes are POSIX; on Windows an unpaired surrogate (windows_test.cpp)
 TEST(PathDisplay, ReplacesInvalidBytes) {
     EXPECT_EQ(path_display("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
     EXPECT_EQ(path_display("/tmp/a\xFF" "b"), "/tmp/a\xEF\xBF\xBD" "b");
     EXPECT_FALSE(path_is_unicode("/tmp/a\xFF"));
     EXPECT_EQ(file_name_display("/tmp/x/name.txt"), "name.txt");
 }
+#endif
 
 TEST(LastName, SkipsTrailingSeparatorsAndDots) {
     const std::pair<const char*, const char*> cases[] = {
@@ -60,6 +63,7 @@ TEST(LastName, SkipsTrailingSeparatorsAndDots) {
 }
 
 TEST(CanonicalPath, ResolvesLinksOrLeavesThePathAlone) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     testing::TempDir dir;
     const auto real = std::filesystem::canonical(dir.mkdir("real"));
     std::filesystem::create_directory_symlink(real, dir / "link");

@@ -2,6 +2,7 @@
 
 #include "kelto-search/file_index.hpp"
 #include "kelto-search/file_searcher.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 #include "search_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ TEST(FileSearcher, LinesPreviewsAndSkippedTexts) {
 }
 
 TEST(FileSearcher, FileSizeLimitAndLinks) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
     const auto exact = tmp.write("exact", "needle\n" + std::string(max_searched_file_size - 7, 'a'));
     const auto over = tmp.write("over", "needle\n" + std::string(max_searched_file_size - 6, 'a'));
@@ -85,6 +87,8 @@ TEST(FileSearcher, FileSizeLimitAndLinks) {
 class ContentSearch : public ::testing::Test {
 protected:
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_GIT();
+        KELTO_SKIP_WITHOUT_SYMLINKS();
         testing::git(tmp.mkdir("app"), "init -q");
         tmp.write("app/.gitignore", "*.log\n");
         tmp.write("app/src/main.rs", "fn main() {\n    let needle = 1;\n}\n");

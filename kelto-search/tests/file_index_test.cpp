@@ -1,4 +1,5 @@
 #include "kelto-search/file_index.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include "search_fixture.hpp"
 
@@ -51,6 +52,8 @@ TEST(WalkerEntryFilter, PrunesIgnoredFolderNamesOnly) {
 class FileIndex : public ::testing::Test {
 protected:
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_GIT();
+        KELTO_SKIP_WITHOUT_SYMLINKS();
         testing::git(tmp.mkdir("app"), "init -q");
         tmp.write("app/.gitignore", "*.log\n");
         tmp.write("app/.ignore", "*.tmp\n");

@@ -1,4 +1,5 @@
 #include "kelto-search/walker.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 
 #include "search_fixture.hpp"
 
@@ -27,6 +28,7 @@ bool contains(const std::vector<std::string>& paths, const std::string& path) {
 }
 
 TEST(DirectoryWalker, IgnoreFilePrecedence) {
+    KELTO_SKIP_WITHOUT_GIT();
     TempDir tmp;
     const auto repo = tmp.mkdir("repo");
     testing::git(repo, "init -q");
@@ -82,6 +84,7 @@ TEST(DirectoryWalker, GitRulesOnlyInsideARepository) {
 }
 
 TEST(DirectoryWalker, RulesOfFoldersAboveTheRoot) {
+    KELTO_SKIP_WITHOUT_GIT();
     TempDir tmp;
     const auto repo = tmp.mkdir("repo");
     testing::git(repo, "init -q");
@@ -95,6 +98,7 @@ TEST(DirectoryWalker, RulesOfFoldersAboveTheRoot) {
 }
 
 TEST(DirectoryWalker, LinkedWorktreeUsesTheRepositoryExcludeFile) {
+    KELTO_SKIP_WITHOUT_GIT();
     TempDir tmp;
     const auto repo = tmp.mkdir("repo");
     testing::git(repo, "init -q");
@@ -110,6 +114,7 @@ TEST(DirectoryWalker, LinkedWorktreeUsesTheRepositoryExcludeFile) {
 }
 
 TEST(DirectoryWalker, NestedRepositoryStartsItsOwnRules) {
+    KELTO_SKIP_WITHOUT_GIT();
     TempDir tmp;
     const auto outer = tmp.mkdir("outer");
     testing::git(outer, "init -q");
@@ -124,6 +129,7 @@ TEST(DirectoryWalker, NestedRepositoryStartsItsOwnRules) {
 }
 
 TEST(DirectoryWalker, DepthFirstLinksNotFollowedAndFilterPrunes) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
     for (const char* file : {"a/1", "a/b/2", "a/b/c/3", "d/4", "skip/5", "top"}) tmp.write(file, "x");
     std::filesystem::create_directory_symlink(tmp / "a", tmp / "dir_link");

@@ -100,8 +100,6 @@ void KeltoAppView::apply_model_list(ModelList outcome) {
     notify();
 }
 
-void KeltoAppView::on_free_vram() { free_ai_vram(); }
-
 void KeltoAppView::free_ai_vram() {
     Result<bool> stopped = stop_sidecar(sidecar);
     auto [done, receiver] = make_channel<UnloadOutcome>();

@@ -10,6 +10,7 @@
 #include "kelto-kit/pill_badge.hpp"
 #include "kelto-kit/text_area.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-kit/vertical_scroll.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -32,13 +33,6 @@ constexpr int kCommitDotSize = 7;
 QColor color(ThemeColor id) { return theme_color(id); }
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 QString style_color(ThemeColor id) { return QStringLiteral("color: %1;").arg(color(id).name()); }
-
-QLabel* text_label(ThemeColor tone, int weight, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(ui_font(kTextXs, weight));
-    label->setStyleSheet(style_color(tone));
-    return label;
-}
 
 Button* kit_button(const QString& id, ButtonStyle style, ButtonSize size, QWidget* parent) {
     auto* button = new Button(id, parent);
@@ -196,7 +190,7 @@ GitPanel::~GitPanel() = default;
 QWidget* GitPanel::build_empty_page() {
     auto* page = new QWidget(pages_);
     auto* column = column_layout(page, rem(0.75), QMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75)));
-    empty_message_ = text_label(ThemeColor::TextSecondary, 400, page);
+    empty_message_ = text_label({}, ThemeColor::TextSecondary, 400, page);
     empty_message_->setObjectName("git-empty-message");
     empty_message_->setWordWrap(true);
     column->addWidget(empty_message_);
@@ -324,7 +318,7 @@ QWidget* GitPanel::build_change_section(bool staged, QWidget* parent) {
     auto* section = new QWidget(parent);
     auto* column = column_layout(section, rem(0.25));
     auto* header = row_layout(nullptr, rem(0.25));
-    auto* title = text_label(ThemeColor::TextMuted, 600, section);
+    auto* title = text_label({}, ThemeColor::TextMuted, 600, section);
     title->setObjectName(staged ? "git-staged-title" : "git-unstaged-title");
     header->addWidget(title);
     header->addStretch(1);
@@ -335,8 +329,7 @@ QWidget* GitPanel::build_change_section(bool staged, QWidget* parent) {
     header->addWidget(all);
     column->addLayout(header);
 
-    auto* clean = text_label(ThemeColor::TextMuted, 400, section);
-    clean->setText("Clean");
+    auto* clean = text_label("Clean", ThemeColor::TextMuted, 400, section);
     clean->setContentsMargins(rem(0.25), 0, rem(0.25), 0);
     column->addWidget(clean);
 
@@ -444,7 +437,7 @@ QWidget* GitPanel::build_commits(QWidget* parent) {
     auto* toggle = new ClickableRow("git-toggle-commits", std::nullopt, {}, box);
     toggle->set_hover_background(Qt::transparent);
     auto* toggle_row = row_layout(toggle, 0);
-    commits_title_ = text_label(ThemeColor::TextMuted, 600, toggle);
+    commits_title_ = text_label({}, ThemeColor::TextMuted, 600, toggle);
     commits_title_->setObjectName("git-commits-title");
     toggle_row->addWidget(commits_title_);
     toggle_row->addStretch(1);
@@ -503,7 +496,10 @@ void GitPanel::show_repo_rows() {
         QObject::connect(row, &ClickableRow::clicked, [this, slot] {
             if (view_ && slot < state_.repo_rows.size()) view_->on_select_repo(state_.repo_rows[slot].index);
         });
-        // Left out until the explorer lands: a right press opens open_repo_context_menu(path, position).
+        QObject::connect(row, &ClickableRow::right_pressed, [this, slot](QPoint window_pos) {
+            if (view_ && slot < state_.repo_rows.size())
+                view_->open_repo_context_menu(state_.repo_rows[slot].path, window_pos);
+        });
         rows_->repo_layout->addWidget(row);
         pool.push_back({row, bar, name, branch, badge});
     }

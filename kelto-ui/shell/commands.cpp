@@ -1,9 +1,7 @@
 #include "kelto-ui/shell/commands.hpp"
 
-#include "kelto-platform/utf8.hpp"
+#include "kelto-ui/search/palette_filter.hpp"
 #include "kelto-ui/shell/view.hpp"
-
-#include <QString>
 
 #include <algorithm>
 #include <functional>
@@ -50,14 +48,8 @@ constexpr CommandDispatch kDispatch[] = {
 }  // namespace
 
 const CommandSpec* first_matching_command(std::string_view query) {
-    const std::string q =
-        ascii_lowercase(QString::fromUtf8(query.data(), static_cast<qsizetype>(query.size())).trimmed().toStdString());
-    if (q.empty()) return &COMMANDS.front();
-    const auto it = std::ranges::find_if(COMMANDS, [&](const CommandSpec& c) {
-        return ascii_lowercase(c.title).find(q) != std::string::npos ||
-               ascii_lowercase(c.category).find(q) != std::string::npos;
-    });
-    return it == COMMANDS.end() ? nullptr : &*it;
+    const auto rows = filter_palette_commands(prepare_palette_query(query));
+    return rows.empty() ? nullptr : rows.front();
 }
 
 void KeltoAppView::run_command(std::string_view id) {

@@ -3,6 +3,7 @@
 // the operation it then calls changes nothing.
 
 #include "kelto-kit/text_input.hpp"
+#include "kelto-search/fuzzy_rank.hpp"
 #include "kelto-ui/shell/commands.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -102,10 +103,16 @@ void KeltoAppView::on_status_git() {
 }
 
 void KeltoAppView::on_quick_open_input(InputEvent event) {
-    // Left out until quick open lands: Enter opens the best match of fuzzy_rank_files.
-    if (event != InputEvent::Change) return;
-    quick_open_query = quick_open_input->value().toStdString();
+    if (event == InputEvent::Change) {
+        quick_open_query = quick_open_input->value().toStdString();
+        notify();
+        return;
+    }
+    auto best = fuzzy_rank_files(file_index, quick_open_query, 1);
+    if (best.empty()) return;
+    overlay = OverlayKind::None;
     notify();
+    open_file(std::move(best.front().path));
 }
 
 void KeltoAppView::on_palette_input(InputEvent event) {

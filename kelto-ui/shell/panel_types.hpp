@@ -6,6 +6,8 @@
 #include "kelto-git/status.hpp"
 #include "kelto-editor/code_editor.hpp"
 #include "kelto-editor/diff_view.hpp"
+#include "kelto-search/content_search.hpp"
+#include "kelto-search/file_index.hpp"
 
 #include <QMetaObject>
 #include <QObject>
@@ -102,15 +104,6 @@ inline const std::string& tab_title(const Tab& tab) {
 struct TerminalTab {
     std::uint64_t id = 0;
     std::string title;
-};
-
-struct WorkspaceFile {
-    std::filesystem::path path;
-};
-
-struct SearchHit {
-    std::filesystem::path path;
-    std::size_t line = 0;  // 1-based
 };
 
 struct EntryMenu {

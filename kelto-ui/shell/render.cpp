@@ -83,7 +83,8 @@ void KeltoAppView::render() {
     l.nav_terminal->setProperty("active", terminal_visible);
 
     l.side_title->setText(side_title(sidebar_tab));
-    // Left out until their panels land: render_explorer or render_search_panel fill their pages.
+    if (sidebar_tab == SidebarTab::Explorer) render_explorer();
+    if (sidebar_visible && sidebar_tab == SidebarTab::Search) render_search_panel();
     if (sidebar_tab == SidebarTab::SourceControl) render_git_panel();
     l.side_body->setCurrentIndex(static_cast<int>(sidebar_tab));
     l.main_split->set_panel_visible(0, sidebar_visible);
@@ -104,7 +105,9 @@ void KeltoAppView::render() {
     render_tab_strip();
     render_editor_area();
     // Left out until the terminal lands: render_terminal_panel, into the empty terminal panel.
-    // Left out until their panels land: the layers of render_overlay, render_fs_prompt, render_context_menu.
+    render_overlay();
+    render_fs_prompt();
+    render_context_menu();
 
     const auto right = right_status_texts(*this);
     for (std::size_t i = 0; i < right.size(); ++i) {

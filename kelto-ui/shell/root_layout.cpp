@@ -4,10 +4,14 @@
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/icons.hpp"
+#include "kelto-kit/layers.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/panel_group.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-ui/explorer/explorer_layout.hpp"
+#include "kelto-ui/explorer/explorer_panel.hpp"
 #include "kelto-ui/tabs/editor_area.hpp"
+#include "kelto-ui/search/search_widgets.hpp"
 #include "kelto-ui/shell/rail_slot.hpp"
 #include "kelto-ui/tabs/tab_strip.hpp"
 #include "kelto-ui/shell/view.hpp"
@@ -118,7 +122,9 @@ QWidget* build_side_panel(KeltoAppView& view, RootLayout& layout) {
 
     // The explorer, search and source-control panels fill these pages.
     layout.side_body = new QStackedWidget(panel);
-    for (int i = 0; i < 3; ++i) layout.side_body->addWidget(new QWidget(layout.side_body));
+    layout.explorer = build_explorer_panel(view, layout.side_body);
+    layout.side_body->addWidget(layout.explorer);
+    for (int i = 1; i < 3; ++i) layout.side_body->addWidget(new QWidget(layout.side_body));
     column->addWidget(layout.side_body, 1);
     return panel;
 }
@@ -249,7 +255,13 @@ std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     body->addWidget(main_split, 1);
     root->addLayout(body, 1);
     root->addWidget(build_status_bar(view, *layout));
+    layout->layers = std::make_unique<LayerStack>(view);
+    layout->fs_prompt_card = build_explorer_layers(view, *layout->layers);
+    layout->search = build_search_widgets(view, *layout->side_body->widget(static_cast<int>(SidebarTab::Search)),
+                                          layout->layers->overlay());
     return layout;
 }
+
+RootLayout::~RootLayout() = default;
 
 }  // namespace kelto

@@ -2,6 +2,8 @@
 // The widgets of the window's frame: rail, side panel, editor and terminal split, status bar.
 // Built once; `KeltoAppView::render` updates them.
 
+#include "kelto-kit/layers.hpp"
+
 #include <array>
 #include <memory>
 
@@ -14,10 +16,13 @@ namespace kelto {
 class Button;
 class EditorArea;
 class ElidedLabel;
+class ExplorerPanel;
+class FsPromptCard;
 class KeltoAppView;
 class PanelGroup;
 class RailSlot;
 class TabStrip;
+struct SearchWidgets;
 
 struct StatusItem {
     QWidget* row = nullptr;
@@ -32,6 +37,7 @@ struct RootLayout {
     PanelGroup* main_split = nullptr;
     QLabel* side_title = nullptr;
     QStackedWidget* side_body = nullptr;  // one page per side-panel tab
+    ExplorerPanel* explorer = nullptr;
     PanelGroup* editor_terminal_split = nullptr;
     TabStrip* tab_strip = nullptr;
     EditorArea* editor_area = nullptr;
@@ -40,6 +46,11 @@ struct RootLayout {
     StatusItem terminal;
     ElidedLabel* message = nullptr;
     std::array<QLabel*, 3> right_texts{};
+    std::unique_ptr<LayerStack> layers;  // overlay < file prompt < context menu
+    FsPromptCard* fs_prompt_card = nullptr;
+    std::unique_ptr<SearchWidgets> search;
+
+    ~RootLayout();
 };
 
 std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view);

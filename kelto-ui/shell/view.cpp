@@ -61,8 +61,6 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
 KeltoAppView::~KeltoAppView() = default;
 
 void KeltoAppView::subscribe_inputs() {
-    // Left out until their panels land: the subscriptions of search_input (on_search_input), first,
-    // and of fs_prompt_input (on_fs_prompt_input), last.
     QPointer<KeltoAppView> weak(this);
     auto subscribe = [&](TextInput* input, void (KeltoAppView::*handler)(InputEvent)) {
         _subscriptions.push_back(connect(input, &TextInput::changed, [weak, handler] {
@@ -73,8 +71,10 @@ void KeltoAppView::subscribe_inputs() {
             if (weak) (weak.data()->*handler)(InputEvent::Enter);
         }));
     };
+    subscribe(search_input, &KeltoAppView::on_search_input);
     subscribe(quick_open_input, &KeltoAppView::on_quick_open_input);
     subscribe(palette_input, &KeltoAppView::on_palette_input);
+    subscribe(fs_prompt_input, &KeltoAppView::on_fs_prompt_input);
 }
 
 }  // namespace kelto

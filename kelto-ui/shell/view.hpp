@@ -14,6 +14,7 @@
 #include "kelto-kit/ui_runtime.hpp"
 #include "kelto-platform/error.hpp"
 #include "kelto-platform/runtime.hpp"
+#include "kelto-ui/explorer/tree_rows.hpp"
 #include "kelto-ui/shell/panel_types.hpp"
 #include "kelto-ui/shell/view_services.hpp"
 #include "kelto-ui/shell/view_types.hpp"
@@ -64,6 +65,16 @@ public:
     void open_folder_dialog();
     void open_workspace_file_dialog();
     void toggle_ignored_files();
+
+    // File index and content search, each run in the background; a result is applied only while
+    // its generation is the newest.
+    void rebuild_file_index();
+    void apply_file_index(std::uint64_t generation, std::vector<WorkspaceFile> files);
+    static std::vector<WorkspaceFile> file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored);
+    void start_search();
+    void apply_search_results(std::uint64_t generation, std::vector<SearchHit> hits);
+    static std::vector<SearchHit> search_job(std::vector<WorkspaceFolder> folders, std::string query,
+                                             bool case_sensitive, bool show_ignored);
 
     // Editor tabs.
     void open_file(std::filesystem::path path, std::optional<std::size_t> line = std::nullopt);
@@ -139,7 +150,6 @@ public:
     void spawn_model_list(Receiver<ModelList> result);
     void apply_model_list(ModelList outcome);
     void free_ai_vram();
-    void on_free_vram();
     static void unload_job(const std::string& url, const std::string& model, bool online, const AiTimings& timings,
                            const Sender<UnloadOutcome>& done, const TaskContext& ctx);
     void spawn_free_vram(Result<bool> stopped, Receiver<UnloadOutcome> done);
@@ -164,10 +174,47 @@ public:
     void on_commit_row_copy(const std::string& hash);
     void on_branch_chip(const std::filesystem::path& repo_path, const std::string& branch);
 
+    // Element handlers of the search panel and the overlay cards.
+    void on_search_case_toggle();
+    void on_search_go();
+    void open_search_hit(std::filesystem::path path, std::uint64_t line);
+    void close_overlay();
+    void on_quick_open_row(std::filesystem::path path);
+    void on_palette_row(std::string_view id);
+    void on_set_ignored();
+    void on_font_dec();
+    void on_font_inc();
+    void on_keep_alive(std::uint64_t secs);
+    void on_engine(BackendMode mode);
+    void on_free_vram();
+
     // Input subscribers.
     enum class InputEvent { Change, Enter };
+    void on_search_input(InputEvent event);
     void on_quick_open_input(InputEvent event);
     void on_palette_input(InputEvent event);
+
+    // Explorer: the tree, the prompt and the context menu.
+    std::vector<TreeRow> visible_tree_rows();
+    void toggle_dir_expanded(std::filesystem::path path);
+    std::string workspace_relative_path(const std::filesystem::path& path) const;
+    void refresh_explorer();
+    void on_recent_workspace(std::filesystem::path path);
+    void on_tree_row_click(const std::filesystem::path& path, bool is_dir);
+    void open_entry_context_menu(const std::filesystem::path& path, bool is_dir, bool is_root, QPoint position);
+    void open_repo_context_menu(const std::filesystem::path& repo, QPoint position);
+    void close_context_menu();
+    void open_terminal_at(const std::filesystem::path& folder);
+    void open_external_terminal_at(const std::filesystem::path& folder);
+    void reveal_path(const std::filesystem::path& path);
+    void copy_path(const std::filesystem::path& path);
+    void copy_relative_path(const std::filesystem::path& path);
+    void copy_repo_path(const std::filesystem::path& repo);
+    void open_fs_prompt(FsPrompt prompt);
+    void submit_fs_prompt();
+    void cancel_fs_prompt();
+    void explorer_action();
+    void on_fs_prompt_input(InputEvent event);
 
     QWidget* focus_handle;
     // The AI jobs' async runtime; declared before `sidecar`, so it stops after the view's holder is gone.
@@ -177,8 +224,8 @@ public:
     SessionState session;
     std::optional<StatusMessage> status;
     std::optional<Workspace> workspace;
-    std::unordered_set<std::filesystem::path, PathHash, PathEqual> expanded_dirs;
-    std::unordered_map<std::filesystem::path, std::vector<DirEntry>, PathHash, PathEqual> dir_cache;
+    ExpandedDirs expanded_dirs;
+    DirCache dir_cache;
     std::vector<WorkspaceFile> file_index;
     std::vector<Tab> tabs;
     TextInput* search_input;
@@ -224,12 +271,25 @@ public:
     SidebarTab sidebar_tab = SidebarTab::Explorer;
     CommitStyle commit_style;
     OverlayKind overlay = OverlayKind::None;
+    // Bumped by each rebuild of the file index and each search; older results are dropped.
+    std::uint64_t file_index_generation = 0;
+    std::uint64_t search_generation = 0;
 
 private:
     void clear_status_after_timeout(std::uint64_t generation);
     void subscribe_inputs();
     void render_tab_strip();
     void render_editor_area();
+    void render_explorer();
+    void render_fs_prompt();
+    void render_context_menu();
+    void render_search_panel();
+    void render_overlay();
+    void spawn_file_index(std::vector<WorkspaceFolder> folders, bool show_ignored, std::uint64_t generation);
+    void spawn_workspace_search(std::vector<WorkspaceFolder> folders, std::string query, bool case_sensitive,
+                                bool show_ignored, std::uint64_t generation);
+    // Frees a replaced file index on a background thread.
+    void free_in_background(std::vector<WorkspaceFile> files);
     EditorTab* active_editor_tab();
     // Adds a tab's widget to the editor area and brings it to the front at once, so it can take the
     // focus before the next render; later renders show it while its tab is active.

@@ -34,8 +34,8 @@ void KeltoAppView::open_workspace(std::filesystem::path path) {
     git_busy = 0;
     session.remember_workspace(workspace->path);
     (void)save_session(session);  // the session is a convenience; a failed write is not reported
+    rebuild_file_index();
     refresh_git();
-    // Left out until search lands: rebuild_file_index().
     set_status(fmt::format("Loaded '{}' ({} root(s), {} git repo(s))", workspace->name, workspace->folders.size(),
                            repo_roots.size()),
                false);
@@ -56,7 +56,7 @@ void KeltoAppView::toggle_ignored_files() {
     settings.show_ignored_files = !settings.show_ignored_files;
     (void)save_settings(settings);  // the new value holds in memory even when it cannot be saved
     dir_cache.clear();
-    // Left out until search lands: rebuild_file_index().
+    rebuild_file_index();
     notify();
 }
 

@@ -3,11 +3,10 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-ui/tabs/logo_view.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace kelto {
@@ -17,24 +16,6 @@ constexpr int kLogoSize = 64;
 constexpr int kTitlePx = 22;
 constexpr int kShortcutListWidth = 290;
 constexpr int kKeyCapRadius = 4;
-
-// The program's logo, drawn from its vector artwork so it is sharp at any pixel ratio.
-class LogoView : public QWidget {
-public:
-    explicit LogoView(QWidget* parent) : QWidget(parent), renderer_(QStringLiteral(":/kelto/kelto.svg"), this) {
-        setObjectName("welcome-logo");
-        setFixedSize(kLogoSize, kLogoSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        renderer_.render(&painter, rect());
-    }
-
-private:
-    QSvgRenderer renderer_;
-};
 
 QLabel* text_label(const QString& text, int px, int weight, ThemeColor text_color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -88,7 +69,7 @@ WelcomeScreen::WelcomeScreen(Listeners listeners, QWidget* parent) : QWidget(par
 
     auto* brand = new QVBoxLayout;
     brand->setSpacing(rem(0.625));
-    brand->addWidget(new LogoView(this), 0, Qt::AlignHCenter);
+    brand->addWidget(new LogoView("welcome-logo", kLogoSize, this), 0, Qt::AlignHCenter);
     auto* title = text_label("Kelto", kTitlePx, 600, ThemeColor::WelcomeTitle, this);
     title->setObjectName("welcome-title");
     brand->addWidget(title, 0, Qt::AlignHCenter);

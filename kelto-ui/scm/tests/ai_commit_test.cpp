@@ -171,6 +171,21 @@ TEST_F(AiCommitTest, FreeVramUnloadsTheConfiguredModelWhenOllamaWasOnline) {
     EXPECT_EQ(unloads, std::vector<std::string>{R"({"model":"qwen2.5-coder:1.5b","keep_alive":0})"});
 }
 
+TEST_F(AiCommitTest, TheSettingsCardsFreeVramButtonUnloadsToo) {
+    auto& view = view_with_change();
+    ASSERT_TRUE(wait_until([&] { return view.ollama_online; }));
+    view.on_open_settings();
+    frame();
+    auto* button = find_element_as<Button>(*element("kelto-root"), "eng-free-vram");
+    ASSERT_NE(button, nullptr);
+    const auto before = view.status_generation;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(wait_until([&] { return view.status_generation != before; }));
+    EXPECT_EQ(status_text(view), "Released AI VRAM / RAM.");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(unloads.size(), 1u);
+}
+
 TEST_F(AiCommitTest, FreeVramWithNothingLoadedSaysSo) {
     auto& view = view_with_change();
     ASSERT_TRUE(wait_until([&] { return view.ollama_online; }));

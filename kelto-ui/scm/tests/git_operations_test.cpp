@@ -22,6 +22,17 @@ class GitOperationsTest : public ScmTest {
 protected:
     std::string status_text(const KeltoAppView& view) { return view.status ? view.status->text : std::string(); }
     bool status_is_error(const KeltoAppView& view) { return view.status && view.status->status_is_error; }
+
+    // A repository whose remote has a commit from another clone that it lacks: its own push is
+    // rejected.
+    GitRepo& repo_behind_its_remote() {
+        GitRepo& repo = add_repo("app");
+        GitRepo other = other_clone(add_remote(repo), "other");
+        other.write("theirs.txt", "x\n");
+        other.commit_all("Their commit");
+        other.git({"push", "-q"});
+        return repo;
+    }
 };
 
 TEST_F(GitOperationsTest, EveryOperationEndsInItsStatusText) {
@@ -96,12 +107,7 @@ TEST_F(GitOperationsTest, EveryOperationEndsInItsStatusText) {
 }
 
 TEST_F(GitOperationsTest, RemoteFailureAndOperationsWithoutAnActiveRepository) {
-    GitRepo& repo = add_repo("app");
-    const auto remote = add_remote(repo);
-    GitRepo other = other_clone(remote, "other");
-    other.write("theirs.txt", "x\n");
-    other.commit_all("Their commit");
-    other.git({"push", "-q"});
+    GitRepo& repo = repo_behind_its_remote();
     repo.write("mine.txt", "y\n");
     repo.commit_all("My commit");
     auto& view = open_workspace_view();
@@ -128,12 +134,7 @@ TEST_F(GitOperationsTest, RemoteFailureAndOperationsWithoutAnActiveRepository) {
 }
 
 TEST_F(GitOperationsTest, CommitThatCannotBePushedIsStillReportedAsACommit) {
-    GitRepo& repo = add_repo("app");
-    const auto remote = add_remote(repo);
-    GitRepo other = other_clone(remote, "other");
-    other.write("theirs.txt", "x\n");
-    other.commit_all("Their commit");
-    other.git({"push", "-q"});
+    GitRepo& repo = repo_behind_its_remote();
     auto& view = open_workspace_view();
     view.active_repo = index_of(view, repo.path());
 

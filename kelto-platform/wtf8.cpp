@@ -1,4 +1,4 @@
-#include "kelto-search/wtf8.hpp"
+#include "kelto-platform/wtf8.hpp"
 
 #include "kelto-platform/utf8.hpp"
 

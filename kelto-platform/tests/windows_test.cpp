@@ -1,0 +1,156 @@
+// What the platform library does that is Windows' own: UTF-16 names with unpaired surrogates,
+// verbatim paths, known folders, the UTF-16 command line and child processes.
+
+#include "kelto-platform/files.hpp"
+#include "kelto-platform/known_folders.hpp"
+#include "kelto-platform/paths.hpp"
+#include "kelto-platform/process.hpp"
+#include "kelto-platform/tests/env.hpp"
+#include "kelto-platform/tests/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace kelto {
+namespace {
+namespace fs = std::filesystem;
+
+// A name with an unpaired high surrogate between "a" and "b", which no UTF-8 can hold.
+const std::wstring kLoneSurrogate = std::wstring(L"a") + wchar_t(0xD800) + L"b";
+// Vietnamese, outside every ANSI code page the tests run under.
+const std::wstring kVietnamese = L"Th\x01B0 m\x1EE5" L"c";
+
+fs::path test_child() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return fs::path(self).parent_path() / "kelto-test-child.exe";
+}
+
+ProcessOutput run_child(std::vector<std::string> args, std::optional<std::string> input = {}) {
+    ProcessSpec spec{.program = path_to_utf8(test_child()), .args = std::move(args), .input = std::move(input)};
+    auto result = run_process(spec);
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().full_text());
+    return result ? *result : ProcessOutput{};
+}
+
+TEST(WindowsPaths, AnUnpairedSurrogateIsShownAsOneReplacementAndKeptExactly) {
+    const fs::path path = fs::path(L"C:\\projects") / kLoneSurrogate;
+    EXPECT_EQ(path_display(path), "C:\\projects\\a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(file_name_display(path), "a\xEF\xBF\xBD" "b");
+    EXPECT_FALSE(path_is_unicode(path));
+    EXPECT_TRUE(path_is_unicode(fs::path(L"C:\\") / kVietnamese));
+    EXPECT_EQ(path_from_utf8(path_to_utf8(path)), path);
+    EXPECT_TRUE(path_equal(path, fs::path(L"c:/projects/") / kLoneSurrogate));
+    EXPECT_FALSE(path_equal(path, fs::path(L"C:\\projects\\a\xFFFD" L"b")));
+}
+
+TEST(WindowsPaths, CanonicalFormIsTheSystemsWithoutTheVerbatimPrefix) {
+    testing::TempDir dir;
+    const fs::path folder = dir.mkdir(kVietnamese);
+    const fs::path canonical = canonical_or_unchanged(folder);
+    EXPECT_TRUE(canonical.is_absolute());
+    EXPECT_FALSE(canonical.native().starts_with(L"\\\\?\\")) << path_display(canonical);
+    EXPECT_TRUE(path_equal(canonical_or_unchanged(L"\\\\?\\" + canonical.native()), canonical));
+    EXPECT_TRUE(path_equal(canonical_or_unchanged(folder / ".." / kVietnamese / "."), canonical));
+    EXPECT_EQ(canonical_or_unchanged(dir / "missing" / "x"), dir / "missing" / "x");
+}
+
+TEST(WindowsKnownFolders, AreTheUsersApplicationDataFolders) {
+    const auto roaming = roaming_app_data_dir();
+    const auto local = local_app_data_dir();
+    ASSERT_TRUE(roaming && local);
+    EXPECT_TRUE(fs::is_directory(*roaming));
+    EXPECT_TRUE(fs::is_directory(*local));
+    EXPECT_NE(*roaming, *local);
+    // The system's own variables name the same folders.
+    EXPECT_TRUE(path_equal(*roaming, _wgetenv(L"APPDATA")));
+    EXPECT_TRUE(path_equal(*local, _wgetenv(L"LOCALAPPDATA")));
+}
+
+TEST(WindowsFiles, AFailedWriteUnderANameOutsideTheCodePageIsAnError) {
+    testing::TempDir dir;
+    const fs::path target = dir / kVietnamese / "missing" / "a.txt";
+    const Status written = write_file_atomically(target, "x");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().full_text().find("Th\xC6\xB0 m\xE1\xBB\xA5" "c"), std::string::npos) << written.error().full_text();
+}
+
+TEST(WindowsProcess, TheFirstArgumentIsReadAsUtf16) {
+    for (const std::wstring& name : {kVietnamese, kLoneSurrogate, std::wstring(L"with blank")}) {
+        const std::string argument = path_to_utf8(fs::path(L"C:\\") / name);
+        EXPECT_EQ(run_child({argument}).out, argument);
+    }
+}
+
+TEST(WindowsProcess, PassesEveryArgumentWhole) {
+    const std::string lone = path_to_utf8(kLoneSurrogate);
+    const auto output = run_child({"args", "a b", "\"q\"", "%PATH%", "x;y&z", "", "back\\slash\\", "tail\\\\\"", lone});
+    EXPECT_EQ(output.out, "<a b><\"q\"><%PATH%><x;y&z><><back\\slash\\><tail\\\\\"><" + lone + ">");
+}
+
+TEST(WindowsProcess, SeparatesTheOutputsAndReportsTheExitCode) {
+    const auto output = run_child({"outputs", "3"});
+    EXPECT_EQ(output.out, "out\n");
+    EXPECT_EQ(output.err, "err\n");
+    EXPECT_EQ(output.exit_code, 3);
+    EXPECT_FALSE(output.succeeded());
+}
+
+TEST(WindowsProcess, LargeInputAndOutputsDoNotDeadlockAndAnEarlyExitDoesNotHang) {
+    std::string input;
+    for (int i = 0; input.size() < 2u * 1024 * 1024; ++i) input += "line " + std::to_string(i) + "\n";
+    const auto echoed = run_child({"echo"}, input);
+    EXPECT_EQ(echoed.out, input);
+    EXPECT_EQ(echoed.err.size(), 1u << 20);
+    EXPECT_TRUE(echoed.input_complete);
+
+    const auto stopped = run_child({"exit"}, std::string(4 * 1024 * 1024, 'x'));
+    EXPECT_TRUE(stopped.succeeded());
+    EXPECT_FALSE(stopped.input_complete);
+}
+
+TEST(WindowsProcess, WorkingFolderAndEnvironment) {
+    testing::TempDir dir;
+    const fs::path folder = dir.mkdir(kVietnamese);
+    testing::set_env("KELTO_INHERITED", "kept");
+    testing::set_env("KELTO_REPLACED", "old");
+    ProcessSpec spec{.program = path_to_utf8(test_child()), .args = {"where", "KELTO_INHERITED", "KELTO_REPLACED", "KELTO_ADDED"}};
+    spec.working_dir = folder;
+    spec.extra_env = {{"kelto_replaced", "new"}, {"KELTO_ADDED", "added"}};  // names ignore case
+    const auto output = run_process(spec);
+    testing::unset_env("KELTO_INHERITED");
+    testing::unset_env("KELTO_REPLACED");
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->out, path_to_utf8(folder) + "\nkept\nnew\nadded\n");
+}
+
+TEST(WindowsProcess, TheChildHasNoConsoleWindow) { EXPECT_EQ(run_child({"console-window"}).out, "none"); }
+
+// A program in the current folder never runs in place of the one on the PATH: a workspace that
+// holds a "git.exe" cannot run it by being the current folder.
+TEST(WindowsProcess, ABareNameIsFoundOnThePathAndNeverInTheCurrentFolder) {
+    testing::TempDir dir;
+    const fs::path workspace = dir.mkdir("workspace");
+    const fs::path tools = dir.mkdir("tools");
+    fs::copy_file(test_child(), workspace / "git.exe");
+    const fs::path saved_folder = fs::current_path();
+    const std::wstring saved_path = _wgetenv(L"PATH");
+    fs::current_path(workspace);
+    _wputenv_s(L"PATH", (L"C:\\kelto-no-such-folder;" + tools.native()).c_str());
+    const auto missing = run_process(ProcessSpec{.program = "git", .args = {"self"}});
+    fs::copy_file(test_child(), tools / "git.exe");
+    const auto found = run_process(ProcessSpec{.program = "git", .args = {"self"}});
+    fs::current_path(saved_folder);
+    _wputenv_s(L"PATH", saved_path.c_str());
+
+    EXPECT_FALSE(missing);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(path_equal(path_from_utf8(found->out), tools / "git.exe")) << found->out;
+}
+
+}  // namespace
+}  // namespace kelto

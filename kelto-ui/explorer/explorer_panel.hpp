@@ -1,0 +1,75 @@
+#pragma once
+// The explorer side panel: the start card (open buttons and recent workspaces) while no workspace
+// is open, else the toolbar over the painted tree list. Each frame hands it what to show; it keeps
+// the frame's rows so that a click acts on the row as it was drawn.
+
+#include "kelto-kit/list_row.hpp"
+#include "kelto-ui/explorer/tree_rows.hpp"
+
+#include <QPoint>
+#include <QStackedWidget>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace kelto {
+
+class Button;
+class ElidedLabel;
+class VirtualList;
+
+struct ExplorerToolbarState {
+    QString workspace_name;
+    std::size_t root_count = 0;
+    bool show_ignored = false;
+};
+
+class ExplorerPanel : public QStackedWidget {
+public:
+    struct Listeners {
+        std::function<void()> open_folder;
+        std::function<void()> open_workspace_file;
+        std::function<void()> toggle_ignored;
+        std::function<void()> refresh;
+        std::function<void(const std::filesystem::path&)> recent_clicked;
+        std::function<void(const TreeRow&)> row_clicked;
+        std::function<void(const TreeRow&, QPoint window_pos)> row_right_pressed;
+    };
+    ExplorerPanel(Listeners listeners, QWidget* parent);
+
+    void show_start_card(const std::vector<std::filesystem::path>& recent_workspaces);
+    // Describes one row for painting; the list asks only for the rows in view.
+    using RowDescriber = std::function<ListRow(const TreeRow&)>;
+    void show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows, RowDescriber describe);
+
+    VirtualList* tree() const { return tree_; }
+    const std::vector<TreeRow>& drawn_rows() const { return rows_; }
+
+private:
+    QWidget* build_start_card();
+    QWidget* build_workspace_form();
+
+    Listeners listeners_;
+    QVBoxLayout* recent_list_ = nullptr;
+    std::vector<std::filesystem::path> recent_shown_;
+    bool recent_built_ = false;
+    ElidedLabel* workspace_name_ = nullptr;
+    QLabel* root_count_ = nullptr;
+    Button* toggle_ignored_ = nullptr;
+    VirtualList* tree_ = nullptr;
+    std::vector<TreeRow> rows_;
+    RowDescriber describe_;
+};
+
+// One tree row as the list paints it: indentation, chevron or file icon, folder icon, name, and
+// the change badge of a workspace folder with pending changes. highlighted: the row's entry has
+// the context menu open.
+ListRow tree_row_description(const TreeRow& row, bool highlighted, std::optional<std::size_t> change_count);
+
+}  // namespace kelto

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up the machine, cross-builds the Qt-free libraries and their tests for Windows x86-64 and
+# runs each test program once under Wine.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bash scripts/setup.sh
+cmake --preset windows
+cmake --build --preset windows
+
+# A Wine prefix of the build's own, made without a display or questions.
+export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+  /usr/lib/wine/wineserver64 --wait
+fi
+status=0
+ctest --preset windows || status=$?
+/usr/lib/wine/wineserver64 --kill || true  # ends the Wine server this run started
+exit "$status"
