@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kelto-editor/code_editor.hpp"
+#include "kelto-editor/diff_view.hpp"
 
 namespace {
 
@@ -57,15 +58,30 @@ const std::string& json_one_line() {
     return text;
 }
 
-const std::string& sample(std::string_view language) {
-    if (language == "json") {
-        return json_one_line();
-    }
-    return language == "typescript" ? typescript_10mib() : rust_100k_lines();
+// The first megabyte of the TypeScript sample, cut at a line end.
+const std::string& typescript_1mb() {
+    static const std::string text = [] {
+        const std::string& all = typescript_10mib();
+        return all.substr(0, all.find('\n', 1000 * 1000) + 1);
+    }();
+    return text;
 }
 
-std::unique_ptr<kelto::CodeEditor> open_editor(std::string_view language) {
-    auto editor = std::make_unique<kelto::CodeEditor>(language, sample(language), false);
+// Samples by name: "typescript" (10 MiB), "typescript_1mb", "rust" (100,000 lines), "json" (one line).
+const std::string& sample(std::string_view name) {
+    if (name == "json") {
+        return json_one_line();
+    }
+    if (name == "typescript_1mb") {
+        return typescript_1mb();
+    }
+    return name == "typescript" ? typescript_10mib() : rust_100k_lines();
+}
+
+std::string_view language_of(std::string_view name) { return name.substr(0, name.find('_')); }
+
+std::unique_ptr<kelto::CodeEditor> open_editor(std::string_view name) {
+    auto editor = std::make_unique<kelto::CodeEditor>(language_of(name), sample(name), false);
     editor->resize(1200, 800);
     editor->show();
     return editor;
@@ -121,8 +137,10 @@ void BM_KeystrokeAtEnd(benchmark::State& state, std::string_view language) {
     state.counters["paints"] = counter.paints;
 }
 
+// Timed once the whole text is parsed, so the frames do not share the cores with the parse.
 void BM_ScrollFrame(benchmark::State& state, std::string_view language) {
     auto editor = open_editor(language);
+    editor->highlighter().finish_parsing();
     QScrollBar* bar = editor->verticalScrollBar();
     int step = std::max(1, bar->maximum() / 97);
     int value = 0;
@@ -137,6 +155,7 @@ BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, typescript_10mib, "typescript")->Unit(be
 BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenAndFirstPaint, json_10mib_one_line, "json")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, typescript_1mb, "typescript_1mb")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeAtEnd, json_10mib_one_line, "json")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScrollFrame, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond);
@@ -158,6 +177,45 @@ BENCHMARK_CAPTURE(BM_ReparseAfterKeystroke, typescript_10mib, "typescript")->Uni
 BENCHMARK_CAPTURE(BM_ReparseAfterKeystroke, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullParse, typescript_10mib, "typescript")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_FullParse, rust_100k_lines, "rust")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A 200,000-line diff: one file, hunks of context around changed, tab-indented lines.
+const std::string& diff_200k_lines() {
+    static const std::string text = [] {
+        std::string out = "diff --git a/big.c b/big.c\n--- a/big.c\n+++ b/big.c\n";
+        constexpr int kHunks = 20000;  // ten rows each
+        for (int h = 0; h < kHunks; ++h) {
+            const int line = h * 12 + 1;
+            out += "@@ -" + std::to_string(line) + ",8 +" + std::to_string(line) + ",8 @@ int f" + std::to_string(h) + "()\n";
+            for (int i = 0; i < 3; ++i) out += " \tint value" + std::to_string(i) + " = compute(" + std::to_string(h) + ");\n";
+            for (int i = 0; i < 2; ++i) out += "-\t\treturn old_value(" + std::to_string(h * 2 + i) + ");\n";
+            for (int i = 0; i < 2; ++i) out += "+\t\treturn new_value(" + std::to_string(h * 2 + i) + ", flags);\n";
+            for (int i = 0; i < 3; ++i) out += " \t}\n";
+        }
+        return out;
+    }();
+    return text;
+}
+
+// One scrolling frame of the diff view: a jump to the next position and a full repaint.
+void BM_DiffScrollFrame(benchmark::State& state, bool unified) {
+    kelto::DiffView view;
+    view.resize(1200, 800);
+    view.set_unified(unified);
+    view.set_patches(kelto::patches_from_text(diff_200k_lines()));
+    view.show();
+    QScrollBar* bar = view.verticalScrollBar();
+    const int step = std::max(1, bar->maximum() / 97);
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + step) % std::max(1, bar->maximum());
+        bar->setValue(value);
+        benchmark::DoNotOptimize(view.grab());
+    }
+    state.counters["rows"] = static_cast<double>(view.rows().size());
+}
+
+BENCHMARK_CAPTURE(BM_DiffScrollFrame, unified_200k_lines, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DiffScrollFrame, split_200k_lines, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// Parsing git's status and diff output, and inspecting many repositories at once against one
-// after another.
+// Parsing git's status and diff output, and inspecting many repositories at once against the
+// slowest of them inspected alone.
 #include "kelto-git/diff.hpp"
 #include "kelto-git/discovery.hpp"
 #include "kelto-git/status.hpp"
@@ -8,10 +8,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,18 +100,75 @@ Workspace& workspace() {
     return *instance;
 }
 
-void BM_InspectRepos32Parallel(benchmark::State& state) {
-    const auto& roots = workspace().roots;
-    for (auto _ : state) benchmark::DoNotOptimize(kelto::inspect_repos(roots));
-}
-BENCHMARK(BM_InspectRepos32Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_InspectRepos32OneByOne(benchmark::State& state) {
-    const auto& roots = workspace().roots;
-    for (auto _ : state) {
-        for (const auto& root : roots) benchmark::DoNotOptimize(kelto::inspect_repo(root));
+// Processor time of this process and of its finished children (the git runs), in seconds.
+double processor_seconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime}) total += static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
     }
+    return total;
 }
-BENCHMARK(BM_InspectRepos32OneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Seconds that all processors of the machine spent busy, from /proc/stat.
+double machine_busy_seconds() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+    return (user + nice + system + irq + softirq + steal) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The 32 inspections at once against the slowest of the 32 run alone, alternated pair by pair
+// (together first, then alone first, ...). The time reported is that of the 32 at once; the
+// counters are the ratios to the slowest single inspection of the same pair, and the least ratio
+// the processors allow: the processor time of the 32 spread over every processor ("floor"), or
+// over those that other programs left free meanwhile ("floor_loaded"), against the slowest single
+// inspection.
+void BM_InspectRepos32AgainstSlowestSingle(benchmark::State& state) {
+    const auto& roots = workspace().roots;
+    std::vector<double> ratios, floors, loaded_floors;
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        double together = 0, slowest = 0, processor_time = 0, others_busy = 0;
+        const auto run_together = [&] {
+            const double ours_before = processor_seconds(), machine_before = machine_busy_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(kelto::inspect_repos(roots));
+            together = seconds_since(start);
+            const double ours = processor_seconds() - ours_before;
+            others_busy = std::max(0.0, machine_busy_seconds() - machine_before - ours) / together;
+        };
+        const auto run_alone = [&] {
+            const double before = processor_seconds();
+            for (const auto& root : roots) {
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(kelto::inspect_repo(root));
+                slowest = std::max(slowest, seconds_since(start));
+            }
+            processor_time = processor_seconds() - before;
+        };
+        if (ratios.size() % 2 == 0) run_together(), run_alone();
+        else run_alone(), run_together();
+        state.SetIterationTime(together);
+        ratios.push_back(together / slowest);
+        floors.push_back(processor_time / processors / slowest);
+        loaded_floors.push_back(processor_time / std::max(1.0, processors - others_busy) / slowest);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(floors.begin(), floors.end());
+    std::sort(loaded_floors.begin(), loaded_floors.end());
+    state.counters["floor_median"] = floors[floors.size() / 2];
+    state.counters["floor_loaded_median"] = loaded_floors[loaded_floors.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_max"] = ratios.back();
+}
+BENCHMARK(BM_InspectRepos32AgainstSlowestSingle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 
 }  // namespace

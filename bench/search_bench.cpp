@@ -1,8 +1,8 @@
-// The search core over real trees, timed beside the tools people compare it with; the trees and
-// the path list come from search_compare.sh through these variables:
-//   KELTO_BENCH_PATHS        one path per line: the index that quick open ranks
+// The search core in process, over the inputs that make_search_trees.sh makes, named by:
+//   KELTO_BENCH_PATHS        one path per line: the index that quick open ranks (100,000 paths)
 //   KELTO_BENCH_LIST_TREE    a folder with node_modules folders and .gitignore files to index
-//   KELTO_BENCH_SEARCH_TREE  a folder of at least 150 MB to search for a string it does not hold
+//   KELTO_BENCH_SEARCH_TREE  a large folder to search for a string it does not hold
+// The whole-process comparisons with other tools are compare_rg.sh and compare_fzf.sh.
 
 #include "kelto-search/content_search.hpp"
 #include "kelto-search/file_index.hpp"
@@ -16,19 +16,28 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 const char* const absent_string = "kelto_no_such_string_zq";
+constexpr std::size_t shown = 30;  // the rows quick open shows
+constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
-const std::vector<kelto::WorkspaceFile>& indexed_paths() {
-    static const std::vector<kelto::WorkspaceFile> files = [] {
-        std::vector<kelto::WorkspaceFile> loaded;
-        const char* list = std::getenv("KELTO_BENCH_PATHS");
-        if (list == nullptr) return loaded;
+std::vector<std::string> path_lines() {
+    std::vector<std::string> lines;
+    if (const char* list = std::getenv("KELTO_BENCH_PATHS")) {
         std::ifstream in(list);
-        for (std::string line; std::getline(in, line);) loaded.push_back({"usr", "/usr/" + line, line, line});
-        return loaded;
-    }();
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The first `count` paths as the app indexes them, under one workspace folder "/usr".
+kelto::WorkspaceFileList indexed_paths(std::size_t count) {
+    kelto::WorkspaceFileList files({"usr"});
+    const auto lines = path_lines();
+    for (std::size_t i = 0; i < std::min(count, lines.size()); ++i) files.add(0, "/usr/" + lines[i], 5);
     return files;
 }
 
@@ -38,32 +47,62 @@ std::vector<kelto::WorkspaceFolder> tree(const char* variable) {
     return {{"tree", path}};
 }
 
-void fuzzy_rank(benchmark::State& state, std::size_t count, const char* query) {
-    const auto& all = indexed_paths();
-    if (all.size() < count) {
-        state.SkipWithError("KELTO_BENCH_PATHS lists too few paths");
-        return;
-    }
-    const std::span<const kelto::WorkspaceFile> files(all.data(), count);
-    std::size_t shown = 0;
-    for (auto _ : state) shown = kelto::fuzzy_rank_files(files, query, 30).size();
-    state.counters["shown"] = static_cast<double>(shown);
+// Processor time of every thread of this process, in milliseconds.
+double processor_ms() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) / 1e3;
 }
 
-void list_files(benchmark::State& state) {
+// One keystroke in quick open: the whole index ranked, the best 30 kept. "cpu_ms" is the
+// processor time of all threads per keystroke: what a machine with idle processors divides.
+void keystroke(benchmark::State& state, std::size_t count, const char* query) {
+    const kelto::WorkspaceFileList files = indexed_paths(count);
+    if (files.size() < count) return state.SkipWithError("KELTO_BENCH_PATHS lists too few paths");
+    std::size_t found = 0;
+    const double before = processor_ms();
+    for (auto _ : state) found = kelto::fuzzy_rank_file_list(files, query, shown).size();
+    state.counters["cpu_ms"] = (processor_ms() - before) / static_cast<double>(state.iterations());
+    state.counters["shown"] = static_cast<double>(found);
+}
+
+#define KELTO_KEYSTROKE(name, count, query) \
+    BENCHMARK_CAPTURE(keystroke, name, count, query)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+KELTO_KEYSTROKE(25k/config, 25000, "config");
+KELTO_KEYSTROKE(25k/include_hpp, 25000, "include hpp");
+KELTO_KEYSTROKE(25k/share_doc_copy, 25000, "share doc copy");
+KELTO_KEYSTROKE(100k/config, 100000, "config");
+KELTO_KEYSTROKE(100k/include_hpp, 100000, "include hpp");
+KELTO_KEYSTROKE(100k/share_doc_copy, 100000, "share doc copy");
+
+// Indexing a workspace and freeing the index again: the app pays both.
+void index_and_free(benchmark::State& state) {
     const auto folders = tree("KELTO_BENCH_LIST_TREE");
     if (folders.empty()) return state.SkipWithError("KELTO_BENCH_LIST_TREE is not set");
     std::size_t count = 0;
     for (auto _ : state) {
-        auto files = kelto::list_workspace_files(folders, false, std::numeric_limits<std::size_t>::max());
+        auto files = kelto::index_workspace_files(folders, false, unlimited);
         count = files.size();
-        // Dropping the list is the caller's cost (the view drops the old index): timed apart.
-        state.PauseTiming();
-        files = {};
-        state.ResumeTiming();
+        files = kelto::WorkspaceFileList();
     }
     state.counters["files"] = static_cast<double>(count);
 }
+BENCHMARK(index_and_free)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same as records with path objects, also freed.
+void list_records_and_free(benchmark::State& state) {
+    const auto folders = tree("KELTO_BENCH_LIST_TREE");
+    if (folders.empty()) return state.SkipWithError("KELTO_BENCH_LIST_TREE is not set");
+    std::size_t count = 0;
+    for (auto _ : state) {
+        auto files = kelto::list_workspace_files(folders, false, unlimited);
+        count = files.size();
+        files = {};
+    }
+    state.counters["files"] = static_cast<double>(count);
+}
+BENCHMARK(list_records_and_free)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void search_absent(benchmark::State& state, bool case_sensitive) {
     const auto folders = tree("KELTO_BENCH_SEARCH_TREE");
@@ -72,34 +111,7 @@ void search_absent(benchmark::State& state, bool case_sensitive) {
     for (auto _ : state) hits = kelto::search_in_workspace(folders, absent_string, case_sensitive, false, 250).size();
     state.counters["hits"] = static_cast<double>(hits);
 }
-
-#define KELTO_FUZZY(name, count, query)                                                                   \
-    BENCHMARK_CAPTURE(fuzzy_rank, name, count, query)->Unit(benchmark::kMillisecond)   \
-        ->ReportAggregatesOnly(true)->UseRealTime()
-
-KELTO_FUZZY(25k/config, 25000, "config");
-KELTO_FUZZY(25k/include_hpp, 25000, "include hpp");
-KELTO_FUZZY(25k/share_doc_copy, 25000, "share doc copy");
-KELTO_FUZZY(100k/config, 100000, "config");
-KELTO_FUZZY(100k/include_hpp, 100000, "include hpp");
-KELTO_FUZZY(100k/share_doc_copy, 100000, "share doc copy");
-
-void drop_file_list(benchmark::State& state) {
-    const auto folders = tree("KELTO_BENCH_LIST_TREE");
-    if (folders.empty()) return state.SkipWithError("KELTO_BENCH_LIST_TREE is not set");
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto files = kelto::list_workspace_files(folders, false, std::numeric_limits<std::size_t>::max());
-        state.ResumeTiming();
-        files = {};
-    }
-}
-
-BENCHMARK(list_files)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(drop_file_list)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK_CAPTURE(search_absent, case_sensitive, true)
-    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK_CAPTURE(search_absent, ignore_case, false)
-    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK_CAPTURE(search_absent, case_sensitive, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(search_absent, ignore_case, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxRecentWorkspaces = 10;
+// Far beyond what the recent and open paths take; it keeps a link to a device from filling the memory.
+constexpr std::size_t kMaxSessionFileBytes = 16 * 1024 * 1024;
 constexpr std::array<std::string_view, 3> kFields{"last_workspace", "recent_workspaces", "open_files"};
 
 fs::path session_path() { return config_dir() / "session.json"; }
@@ -93,7 +95,7 @@ void SessionState::remember_workspace(fs::path path) {
 SessionState load_session() { return read_session_file(session_path()); }
 
 SessionState read_session_file(const fs::path& path) {
-    const auto bytes = read_file(path);
+    const auto bytes = read_file(path, kMaxSessionFileBytes);
     return bytes ? parse_session(*bytes) : SessionState{};
 }
 

@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file is a few hundred bytes; the limit only keeps a link to a device from filling the memory.
+constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
+
 constexpr std::array<std::string_view, 4> kBackendModeNames{"Auto", "Ollama", "ManagedSidecar", "OpenAiCompatible"};
 constexpr std::array<std::string_view, 3> kCommitStyleNames{"Conventional", "ConciseOneLine", "DetailedBullets"};
 constexpr std::array<std::string_view, 2> kCommitLanguageNames{"English", "Vietnamese"};
@@ -96,7 +99,7 @@ fs::path config_dir() { return roaming_app_data_dir().value_or(fs::path(".")) / 
 Settings load_settings() { return read_settings_file(settings_path()); }
 
 Settings read_settings_file(const fs::path& path) {
-    const auto bytes = read_file(path);
+    const auto bytes = read_file(path, kMaxSettingsFileBytes);
     return bytes ? parse_settings(*bytes) : Settings::defaults();
 }
 

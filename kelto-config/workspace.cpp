@@ -11,6 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Far beyond any real workspace file; it keeps a link to a device from filling the memory.
+constexpr std::size_t kMaxManifestBytes = 16 * 1024 * 1024;
+
 // The last name of the path, ignoring trailing separators and "." components; none when the
 // path ends in "..", is a bare root or is empty.
 std::optional<fs::path> last_component(const fs::path& path) {
@@ -63,10 +66,7 @@ Workspace folder_workspace(const fs::path& root) {
 }
 
 Result<std::string> read_manifest_text(const fs::path& root) {
-    std::error_code ec;
-    // Reading a FIFO or a device would block the UI thread; a manifest is always a regular file.
-    if (fs::exists(root, ec) && !fs::is_regular_file(root, ec)) return fail("not a regular file");
-    std::string bytes = KELTO_TRY(read_file(root));
+    std::string bytes = KELTO_TRY(read_file(root, kMaxManifestBytes));
     if (!is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
     return bytes;
 }

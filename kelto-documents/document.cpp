@@ -1,6 +1,5 @@
 #include "kelto-documents/document.hpp"
 
-#include "kelto-documents/bounded_read.hpp"
 #include "kelto-documents/language.hpp"
 #include "kelto-platform/files.hpp"
 #include "kelto-platform/paths.hpp"

@@ -20,9 +20,13 @@ constexpr int kTopPadding = 4;
 constexpr double kMinFontSize = 6.0;
 constexpr double kMaxFontSize = 96.0;
 constexpr int kNoWrapWidth = 1 << 24;
-// Lines longer than this (minified files) are drawn up to here only, so a frame never lays out
-// megabytes of one line; the bytes after it are kept and edited like any others.
+// Lines longer than this (minified files) are laid out a piece at a time: the piece of this many
+// bytes around what is shown, so a frame never lays out megabytes of one line.
 constexpr std::size_t kLongLineLimit = 8192;
+// How far a long line's piece reaches back before the byte it is laid out around.
+constexpr std::size_t kPieceLead = 1024;
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 ThemeColor highlight_theme_color(HighlightKind kind) {
     switch (kind) {
@@ -69,7 +73,15 @@ CodeEditor::CodeEditor(std::string_view language, std::string text, bool soft_wr
     setCornerWidget(new QWidget(this));
     cornerWidget()->setPalette(scroll_bar_palette(theme()));
     cornerWidget()->setAutoFillBackground(true);
-    connect(highlighter_.get(), &SyntaxHighlighter::highlighting_changed, viewport(), qOverload<>(&QWidget::update));
+    connect(highlighter_.get(), &SyntaxHighlighter::highlighting_changed, this,
+            [this](std::size_t start, std::size_t end) {
+                for (const auto& [shown_start, shown_end] : shown_runs()) {
+                    if (start <= shown_end && shown_start <= end) {
+                        viewport()->update();
+                        return;
+                    }
+                }
+            });
 
     blink_.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
     connect(&blink_, &QTimer::timeout, this, [this] {
@@ -166,17 +178,41 @@ std::size_t CodeEditor::display_end(std::size_t line) const {
     return end;
 }
 
-CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<StyleSpan>* spans) const {
+std::pair<std::size_t, std::size_t> CodeEditor::line_piece(std::size_t line, std::size_t around) const {
+    const std::size_t start = buffer_.line_start(line);
+    const std::size_t end = display_end(line);
+    if (end - start <= kLongLineLimit) {
+        return {start, end};
+    }
+    std::size_t from = std::clamp(around, start, end);
+    from = std::min(from - std::min(from - start, kPieceLead), end - kLongLineLimit);
+    while (from > start && is_continuation_byte(buffer_.at(from))) {
+        --from;  // cut at character boundaries
+    }
+    std::size_t to = from + kLongLineLimit;
+    while (to < end && to > from + 1 && is_continuation_byte(buffer_.at(to))) {
+        --to;
+    }
+    return {from, to};
+}
+
+std::size_t CodeEditor::byte_near_x(std::size_t line, int x) const {
+    if (soft_wrap_) {
+        return buffer_.line_of(caret_) == line ? caret_ : buffer_.line_start(line);
+    }
+    return buffer_.line_start(line) + static_cast<std::size_t>(std::max(0, x) / char_width_);
+}
+
+CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<StyleSpan>* spans,
+                                            std::size_t around) const {
     LaidOutLine out;
     out.line = line;
-    out.start = buffer_.line_start(line);
-    std::size_t end = display_end(line);
-    if (end - out.start > kLongLineLimit) {
-        end = out.start + kLongLineLimit;
-        while (end > out.start && (static_cast<unsigned char>(buffer_.at(end)) & 0xC0) == 0x80) {
-            --end;  // cut at a character boundary
-        }
-    }
+    std::tie(out.start, out.end) = line_piece(line, around);
+    const std::size_t end = out.end;
+    // A long line's bytes sit on a grid of one character width per byte, exact for the ASCII
+    // that minified files are made of; a wrapped line's piece starts at the left edge.
+    const std::size_t line_start = buffer_.line_start(line);
+    out.x = soft_wrap_ ? 0 : static_cast<int>(out.start - line_start) * char_width_;
     out.display = display_line(buffer_.slice(out.start, end - out.start));
     out.layout = std::make_unique<QTextLayout>(out.display.text, font());
 
@@ -231,7 +267,7 @@ std::optional<std::size_t> CodeEditor::offset_at(QPoint point) const {
     int y = kTopPadding;
     const std::size_t count = buffer_.line_count();
     for (std::size_t line = top_line(); line < count; ++line) {
-        LaidOutLine laid = lay_out(line, nullptr);
+        LaidOutLine laid = lay_out(line, nullptr, byte_near_x(line, x));
         int height = laid.rows * line_height_;
         if (point.y() < y + height || line + 1 == count) {
             int row = std::clamp((point.y() - y) / line_height_, 0, laid.rows - 1);
@@ -242,7 +278,7 @@ std::optional<std::size_t> CodeEditor::offset_at(QPoint point) const {
             if (point.y() >= y + height) {
                 return buffer_.size();  // below the last line
             }
-            return laid.offset_of(text_row.xToCursor(x));
+            return laid.offset_of(text_row.xToCursor(x - laid.x));
         }
         y += height;
     }
@@ -252,17 +288,35 @@ std::optional<std::size_t> CodeEditor::offset_at(QPoint point) const {
 QRect CodeEditor::caret_rect() const {
     std::size_t caret_line = buffer_.line_of(caret_);
     int y = kTopPadding;
+    const int scrolled = horizontalScrollBar()->value();
     for (std::size_t line = top_line(); line <= caret_line && y < viewport()->height(); ++line) {
-        LaidOutLine laid = lay_out(line, nullptr);
+        LaidOutLine laid = lay_out(line, nullptr, line == caret_line ? caret_ : byte_near_x(line, scrolled));
         if (line == caret_line) {
             QTextLine row = laid.row_of(caret_);
-            int x = static_cast<int>(row.cursorToX(laid.unit_of(caret_)));
+            int x = laid.x + static_cast<int>(row.cursorToX(laid.unit_of(caret_)));
             return QRect(text_left() - horizontalScrollBar()->value() + x, y + static_cast<int>(row.y()), 2,
                          line_height_);
         }
         y += laid.rows * line_height_;
     }
     return {};
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> CodeEditor::shown_runs() const {
+    const std::size_t first = top_line();
+    const std::size_t last = std::min(buffer_.line_count() - 1, first + static_cast<std::size_t>(visible_rows()));
+    const int scrolled = horizontalScrollBar()->value();
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t line = first; line <= last; ++line) {
+        const auto [from, to] = line_piece(line, byte_near_x(line, scrolled));
+        // Whole lines follow each other across their line break; a long line's piece does not.
+        if (!runs.empty() && from <= buffer_.line_start(line) && runs.back().second + 2 >= from) {
+            runs.back().second = to;
+        } else {
+            runs.emplace_back(from, to);
+        }
+    }
+    return runs;
 }
 
 void CodeEditor::update_scrollbars() {
@@ -279,7 +333,7 @@ void CodeEditor::update_scrollbars() {
 void CodeEditor::ensure_caret_visible() {
     std::size_t caret_line = buffer_.line_of(caret_);
     std::size_t top = top_line();
-    LaidOutLine laid = lay_out(caret_line, nullptr);
+    LaidOutLine laid = lay_out(caret_line, nullptr, caret_);
     QTextLine row = laid.row_of(caret_);
     const int limit = visible_rows();
     if (caret_line < top) {
@@ -293,7 +347,7 @@ void CodeEditor::ensure_caret_visible() {
         int used = row.lineNumber() + 1;
         std::size_t new_top = caret_line;
         while (new_top > top) {
-            int rows = lay_out(new_top - 1, nullptr).rows;
+            int rows = lay_out(new_top - 1, nullptr, byte_near_x(new_top - 1, 0)).rows;
             if (used + rows > limit) {
                 break;
             }
@@ -305,7 +359,7 @@ void CodeEditor::ensure_caret_visible() {
         }
     }
     if (!soft_wrap_) {
-        int x = static_cast<int>(row.cursorToX(laid.unit_of(caret_)));
+        int x = laid.x + static_cast<int>(row.cursorToX(laid.unit_of(caret_)));
         widest_line_ = std::max(widest_line_, x);
         update_scrollbars();
         QScrollBar* horizontal = horizontalScrollBar();
@@ -327,13 +381,16 @@ void CodeEditor::paintEvent(QPaintEvent*) {
 
     const std::size_t count = buffer_.line_count();
     const std::size_t first = top_line();
-    const std::size_t last = std::min(count - 1, first + static_cast<std::size_t>(visible_rows()));
-    const std::size_t styled_from = buffer_.line_start(first);
-    const std::size_t styled_to = std::min(buffer_.line_end(last), styled_from + (last - first + 1) * kLongLineLimit);
-    const std::vector<StyleSpan> spans = highlighter_->spans(styled_from, styled_to);
+    std::vector<StyleSpan> spans;
+    for (const auto& [styled_from, styled_to] : shown_runs()) {
+        highlighter_->show_range(styled_from, styled_to);
+        std::vector<StyleSpan> run = highlighter_->spans(styled_from, styled_to);
+        spans.insert(spans.end(), run.begin(), run.end());
+    }
     const auto [selection_from, selection_to] = selected_range();
     const std::size_t caret_line = buffer_.line_of(caret_);
-    const int left = text_left() - horizontalScrollBar()->value();
+    const int scrolled = horizontalScrollBar()->value();
+    const int left = text_left() - scrolled;
     const int gutter = gutter_width();
     const bool show_caret = hasFocus() && caret_shown_;
 
@@ -342,7 +399,7 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     int y = kTopPadding;
     painter.setClipRect(QRect(gutter, 0, area.width() - gutter, area.height()));
     for (std::size_t line = first; line < count && y < area.height(); ++line) {
-        LaidOutLine laid = lay_out(line, &spans);
+        LaidOutLine laid = lay_out(line, &spans, byte_near_x(line, scrolled));
         const int height = laid.rows * line_height_;
         if (line == caret_line && selection_from == selection_to) {
             painter.fillRect(QRect(gutter, y, area.width() - gutter, height), t.color(ThemeColor::EditorCurrentLine));
@@ -355,22 +412,26 @@ void CodeEditor::paintEvent(QPaintEvent*) {
             QTextCharFormat format;
             format.setBackground(t.color(ThemeColor::EditorSelection));
             selections.push_back({from, to - from, format});
-            if (selection_to > line_end && line_end < buffer_.size()) {
+            if (selection_to > line_end && line_end < buffer_.size() && laid.end == display_end(line)) {
                 // The selected line break shows as a cell after the text.
                 QTextLine row = laid.layout->lineAt(laid.rows - 1);
-                painter.fillRect(QRectF(left + row.naturalTextWidth(), y + row.y(), char_width_, line_height_),
+                painter.fillRect(QRectF(left + laid.x + row.naturalTextWidth(), y + row.y(), char_width_, line_height_),
                                  t.color(ThemeColor::EditorSelection));
             }
         }
         painter.setPen(t.color(ThemeColor::EditorText));
-        laid.layout->draw(&painter, QPointF(left, y), selections);
-        if (line == caret_line && show_caret) {
+        laid.layout->draw(&painter, QPointF(left + laid.x, y), selections);
+        if (line == caret_line && show_caret && laid.start <= caret_ && caret_ <= laid.end) {
             painter.setPen(t.color(ThemeColor::EditorCaret));
             int unit = laid.unit_of(caret_) + (preedit_.isEmpty() ? 0 : static_cast<int>(preedit_.size()));
-            laid.layout->drawCursor(&painter, QPointF(left, y), unit, 2);
+            laid.layout->drawCursor(&painter, QPointF(left + laid.x, y), unit, 2);
         }
         for (int row = 0; row < laid.layout->lineCount(); ++row) {
-            widest = std::max(widest, static_cast<int>(laid.layout->lineAt(row).naturalTextWidth()));
+            widest = std::max(widest, laid.x + static_cast<int>(laid.layout->lineAt(row).naturalTextWidth()));
+        }
+        if (!soft_wrap_) {
+            // The rest of a long line reaches as far as its bytes on the grid.
+            widest = std::max(widest, static_cast<int>(display_end(line) - buffer_.line_start(line)) * char_width_);
         }
         numbers.emplace_back(y, line);
         y += height;

@@ -94,7 +94,14 @@ private:
     std::size_t top_line() const;
     // The line's text without its "\n", and without a "\r" right before it.
     std::size_t display_end(std::size_t line) const;
-    LaidOutLine lay_out(std::size_t line, const std::vector<StyleSpan>* spans) const;
+    // The bytes of a line that are laid out: all of them, or for a long line a piece around a byte.
+    std::pair<std::size_t, std::size_t> line_piece(std::size_t line, std::size_t around) const;
+    // The byte a long line's piece is laid out around for text at x (from the text's left edge):
+    // the byte under x; with soft wrap, the caret on its line, the line's start on others.
+    std::size_t byte_near_x(std::size_t line, int x) const;
+    LaidOutLine lay_out(std::size_t line, const std::vector<StyleSpan>* spans, std::size_t around) const;
+    // The runs of bytes the viewport shows (at most, as soft wrap may push the last lines out).
+    std::vector<std::pair<std::size_t, std::size_t>> shown_runs() const;
     std::optional<std::size_t> offset_at(QPoint point) const;
     QRect caret_rect() const;
     void update_scrollbars();

@@ -109,7 +109,7 @@ void CodeEditor::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
             // The replacement is given in code units around the caret, within its line.
-            LaidOutLine laid = lay_out(buffer_.line_of(caret_), nullptr);
+            LaidOutLine laid = lay_out(buffer_.line_of(caret_), nullptr, caret_);
             int size = static_cast<int>(laid.display.text.size());
             int from = std::clamp(laid.unit_of(caret_) + event->replacementStart(), 0, size);
             int to = std::clamp(from + event->replacementLength(), 0, size);

@@ -15,12 +15,16 @@ constexpr int kTabWidth = 4;
 
 struct CodeEditor::LaidOutLine {
     std::size_t line = 0;
+    // The bytes laid out: the whole line, or a piece of a long one.
     std::size_t start = 0;
+    std::size_t end = 0;
+    int x = 0;  // where the piece starts, from the text's left edge
     DisplayLine display;
     std::unique_ptr<QTextLayout> layout;
     int rows = 1;
 
-    int unit_of(std::size_t offset) const { return display.unit_of_byte(offset - start); }
+    // Offsets before the piece give its first unit, offsets after it its end.
+    int unit_of(std::size_t offset) const { return offset <= start ? 0 : display.unit_of_byte(offset - start); }
     std::size_t offset_of(int unit) const { return start + display.byte_of(unit); }
     QTextLine row_of(std::size_t offset) const {
         QTextLine row = layout->lineForTextPosition(unit_of(offset));

@@ -100,17 +100,18 @@ std::size_t CodeEditor::previous_position(std::size_t offset, Unit unit) const {
 
 std::size_t CodeEditor::vertical_position(std::size_t offset, int rows) {
     std::size_t line = buffer_.line_of(offset);
-    LaidOutLine laid = lay_out(line, nullptr);
+    LaidOutLine laid = lay_out(line, nullptr, offset);
     QTextLine row = laid.row_of(offset);
     if (!preferred_x_) {
-        preferred_x_ = static_cast<int>(row.cursorToX(laid.unit_of(offset)));
+        preferred_x_ = laid.x + static_cast<int>(row.cursorToX(laid.unit_of(offset)));
     }
     int target = row.lineNumber() + rows;
     while (target < 0) {
         if (line == 0) {
             return 0;
         }
-        laid = lay_out(--line, nullptr);
+        --line;
+        laid = lay_out(line, nullptr, byte_near_x(line, *preferred_x_));
         target += laid.rows;
     }
     while (target >= laid.rows) {
@@ -118,9 +119,10 @@ std::size_t CodeEditor::vertical_position(std::size_t offset, int rows) {
             return buffer_.size();
         }
         target -= laid.rows;
-        laid = lay_out(++line, nullptr);
+        ++line;
+        laid = lay_out(line, nullptr, byte_near_x(line, *preferred_x_));
     }
-    return laid.offset_of(laid.layout->lineAt(target).xToCursor(*preferred_x_));
+    return laid.offset_of(laid.layout->lineAt(target).xToCursor(*preferred_x_ - laid.x));
 }
 
 std::size_t CodeEditor::home_position(std::size_t offset) const {

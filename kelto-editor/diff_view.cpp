@@ -35,6 +35,19 @@ QString display_text(const std::string& text) {
     return shown;
 }
 
+// The columns display_text takes: one per character (UTF-8 lead byte), kTabWidth per tab.
+std::size_t display_columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (char c : text) {
+        if (c == '\t') {
+            columns += kTabWidth;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++columns;
+        }
+    }
+    return columns;
+}
+
 }  // namespace
 
 DiffView::DiffView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -52,6 +65,7 @@ DiffView::DiffView(QWidget* parent) : QAbstractScrollArea(parent) {
     setCornerWidget(new QWidget(this));
     cornerWidget()->setPalette(scroll_bar_palette(theme()));
     cornerWidget()->setAutoFillBackground(true);
+    rebuild_rows();
 }
 
 void DiffView::set_patches(std::vector<FilePatch> patches) {
@@ -71,29 +85,21 @@ void DiffView::set_unified(bool unified) {
 
 void DiffView::rebuild_rows() {
     rows_ = unified_ ? unified_rows(patches_) : split_rows(patches_);
+    // Both extents are measured here, once per content, so a repaint costs the same for any length.
     std::size_t longest = 0;
+    std::uint32_t largest_number = 1;
     for (const DiffRow& row : rows_) {
-        for (const auto& cell : {row.left, row.right}) {
-            if (cell) {
-                longest = std::max(longest, cell->text.size());
+        for (const auto* cell : {&row.left, &row.right}) {
+            if (*cell) {
+                longest = std::max(longest, display_columns((*cell)->text));
+                largest_number = std::max(largest_number, (*cell)->line);
             }
         }
     }
     widest_text_ = static_cast<int>(longest) * char_width_;
+    number_width_ = (static_cast<int>(std::to_string(largest_number).size()) + 2) * char_width_;
     update_scrollbars();
     viewport()->update();
-}
-
-int DiffView::number_width() const {
-    std::uint32_t largest = 1;
-    for (const DiffRow& row : rows_) {
-        for (const auto& cell : {row.left, row.right}) {
-            if (cell) {
-                largest = std::max(largest, cell->line);
-            }
-        }
-    }
-    return (static_cast<int>(std::to_string(largest).size()) + 2) * char_width_;
 }
 
 void DiffView::update_scrollbars() {
@@ -102,7 +108,7 @@ void DiffView::update_scrollbars() {
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(rows_.size()) - visible));
     verticalScrollBar()->setPageStep(visible);
     int columns = unified_ ? 1 : 2;
-    int text_room = viewport()->width() / columns - (unified_ ? 2 : 1) * number_width() - 2 * char_width_;
+    int text_room = viewport()->width() / columns - (unified_ ? 2 : 1) * number_width_ - 2 * char_width_;
     horizontalScrollBar()->setRange(0, std::max(0, widest_text_ + 2 * char_width_ - text_room));
     horizontalScrollBar()->setPageStep(std::max(1, text_room));
     horizontalScrollBar()->setSingleStep(char_width_ * 4);
@@ -121,7 +127,7 @@ void DiffView::paint_cell(QPainter& painter, QRect area, const std::optional<Dif
     if (!cell) {
         return;
     }
-    const int numbers = unified_ ? 0 : number_width();
+    const int numbers = unified_ ? 0 : number_width_;
     if (!unified_ && cell->line != 0) {
         painter.setPen(theme().color(ThemeColor::EditorGutterText));
         painter.drawText(QRect(area.left(), area.top(), numbers - char_width_, area.height()),
@@ -142,7 +148,7 @@ void DiffView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
     painter.fillRect(area, c.background);
-    const int numbers = number_width();
+    const int numbers = number_width_;
     const int half = area.width() / 2;
 
     int y = 0;

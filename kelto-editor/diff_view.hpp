@@ -33,7 +33,6 @@ protected:
 private:
     void rebuild_rows();
     void update_scrollbars();
-    int number_width() const;
     void paint_cell(QPainter& painter, QRect area, const std::optional<DiffCell>& cell, const QColor& background,
                     const QColor& text, char prefix) const;
 
@@ -43,6 +42,7 @@ private:
     int row_height_ = 0;
     int char_width_ = 0;
     int widest_text_ = 0;
+    int number_width_ = 0;
 };
 
 }  // namespace kelto

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <stop_token>
 #include <string>
@@ -19,15 +20,27 @@ constexpr auto kSyncParseBudget = std::chrono::milliseconds(15);
 // Texts this large re-parse on the worker only: even an incremental parse of one can take tens
 // of milliseconds (a flat file of many top-level items), too long for a frame.
 constexpr std::size_t kLargeText = 1 << 20;
+// A first parse of a text this large would not fit the UI thread's budget (a megabyte of code
+// takes 200 to 500 ms), so it goes to the worker at once instead of after a try.
+constexpr std::size_t kBackgroundOnOpen = 256 * 1024;
+// The text parsed before and after what is on screen, so that the constructs it sits in
+// (a class body, a block comment) are mostly seen whole.
+constexpr std::size_t kWindowContext = 4 * 1024;
 
 struct ParseBudget {
-    Clock::time_point deadline = Clock::time_point::max();
+    Clock::time_point deadline;
+    // Sooner once the parse has met a syntax error: text a grammar keeps failing on (prose under
+    // a code name) is also the text that parses slowest.
+    Clock::time_point error_deadline;
     std::stop_token stop;
+    bool seen_error = false;
 };
 
 bool over_budget(TSParseState* state) {
-    const auto* budget = static_cast<const ParseBudget*>(state->payload);
-    return budget->stop.stop_requested() || Clock::now() > budget->deadline;
+    auto* budget = static_cast<ParseBudget*>(state->payload);
+    budget->seen_error = budget->seen_error || state->has_error;
+    return budget->stop.stop_requested() ||
+           Clock::now() > (budget->seen_error ? budget->error_deadline : budget->deadline);
 }
 
 const char* read_buffer(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
@@ -52,6 +65,8 @@ TreePtr copy_tree(const TreePtr& tree) { return tree == nullptr ? nullptr : own(
 
 using ParserPtr = std::unique_ptr<TSParser, void (*)(TSParser*)>;
 
+TSPoint to_point(TextPoint p) { return {static_cast<std::uint32_t>(p.row), static_cast<std::uint32_t>(p.column)}; }
+
 ParserPtr make_parser(const TSLanguage* language) {
     if (language == nullptr) {
         return {nullptr, ts_parser_delete};
@@ -62,21 +77,39 @@ ParserPtr make_parser(const TSLanguage* language) {
 }
 
 TSInputEdit to_input_edit(const TextEdit& edit) {
-    auto point = [](TextPoint p) {
-        return TSPoint{static_cast<std::uint32_t>(p.row), static_cast<std::uint32_t>(p.column)};
-    };
     return TSInputEdit{static_cast<std::uint32_t>(edit.start), static_cast<std::uint32_t>(edit.old_end),
-                       static_cast<std::uint32_t>(edit.new_end), point(edit.start_point),
-                       point(edit.old_end_point), point(edit.new_end_point)};
+                       static_cast<std::uint32_t>(edit.new_end), to_point(edit.start_point),
+                       to_point(edit.old_end_point), to_point(edit.new_end_point)};
 }
+
+// Where a byte offset goes when an edit is made: kept before it, shifted after it.
+std::size_t follow_edit(std::size_t offset, const TextEdit& edit) {
+    if (offset <= edit.start) {
+        return offset;
+    }
+    return offset >= edit.old_end ? offset - edit.old_end + edit.new_end : edit.new_end;
+}
+
+
 
 void apply_edit(Trees& trees, const TextEdit& edit) {
     TSInputEdit input_edit = to_input_edit(edit);
-    for (TSTree* tree : {trees.block.get(), trees.inlines.get()}) {
-        if (tree != nullptr) {
-            ts_tree_edit(tree, &input_edit);
-        }
+    if (trees.block != nullptr) {
+        ts_tree_edit(trees.block.get(), &input_edit);
     }
+    for (auto& batch : trees.inlines) {
+        ts_tree_edit(batch.tree.get(), &input_edit);
+        batch.start = follow_edit(batch.start, edit);
+        batch.end = follow_edit(batch.end, edit);
+    }
+}
+
+Trees copy_trees(const Trees& trees) {
+    Trees copy{copy_tree(trees.block), {}};
+    for (const auto& batch : trees.inlines) {
+        copy.inlines.push_back({copy_tree(batch.tree), batch.start, batch.end});
+    }
+    return copy;
 }
 
 // The ranges that markdown's inline grammar parses: the block tree's inline nodes.
@@ -104,39 +137,93 @@ std::vector<TSRange> inline_ranges(TSTree* block) {
     return ranges;
 }
 
+// Bytes of inline content per batch of markdown's inline parse: large enough that the batches
+// stay few, small enough that a batch's ranges stay few.
+constexpr std::size_t kInlineBatchBytes = 16 * 1024;
+
+// The bytes whose syntax differs, as the runtime reports them after a parse that started from
+// an old (edited) tree; empty when there was no old tree.
+struct ChangedBytes {
+    std::size_t start = std::numeric_limits<std::size_t>::max();
+    std::size_t end = 0;
+
+    void add(std::size_t from, std::size_t to) {
+        start = std::min(start, from);
+        end = std::max(end, to);
+    }
+    void add(TSTree* old_tree, TSTree* new_tree) {
+        std::uint32_t count = 0;
+        TSRange* ranges = ts_tree_get_changed_ranges(old_tree, new_tree, &count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            add(ranges[i].start_byte, ranges[i].end_byte);
+        }
+        free(ranges);
+    }
+};
+
 // Parses the text behind input with the old trees as a guide; nothing when the budget ran out.
+// Adds to changed what differs from the old trees (everything a tree was new for).
 std::optional<Trees> parse_trees(TSParser* parser, TSParser* inline_parser, TSInput input, const Trees& old,
-                                 const ParseBudget& budget) {
-    TSParseOptions options{const_cast<ParseBudget*>(&budget), over_budget};
+                                 ParseBudget budget, ChangedBytes& changed) {
+    TSParseOptions options{&budget, over_budget};
     TreePtr block = own(ts_parser_parse_with_options(parser, old.block.get(), input, options));
     if (block == nullptr) {
         ts_parser_reset(parser);
         return std::nullopt;
     }
-    Trees trees{block, nullptr};
-    if (inline_parser != nullptr) {
-        std::vector<TSRange> ranges = inline_ranges(block.get());
-        if (!ranges.empty()) {
-            ts_parser_set_included_ranges(inline_parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()));
-            trees.inlines = own(ts_parser_parse_with_options(inline_parser, old.inlines.get(), input, options));
-            if (trees.inlines == nullptr) {
-                ts_parser_reset(inline_parser);
-                return std::nullopt;
-            }
+    auto note_change = [&](const TreePtr& old_tree, const TreePtr& new_tree) {
+        if (old_tree != nullptr) {
+            changed.add(old_tree.get(), new_tree.get());
+        } else {
+            TSNode root = ts_tree_root_node(new_tree.get());
+            changed.add(ts_node_start_byte(root), ts_node_end_byte(root));
         }
+    };
+    note_change(old.block, block);
+    Trees trees{block, {}};
+    if (inline_parser == nullptr) {
+        return trees;
+    }
+    const std::vector<TSRange> ranges = inline_ranges(block.get());
+    auto guide = old.inlines.begin();
+    for (std::size_t first = 0; first < ranges.size();) {
+        std::size_t last = first + 1;
+        while (last < ranges.size() && ranges[last].end_byte - ranges[first].start_byte <= kInlineBatchBytes) {
+            ++last;
+        }
+        const std::size_t start = ranges[first].start_byte;
+        const std::size_t end = ranges[last - 1].end_byte;
+        // The old batch that held these bytes guides the parse.
+        while (guide != old.inlines.end() && guide->end <= start) {
+            ++guide;
+        }
+        const TreePtr old_tree = guide != old.inlines.end() && guide->start < end ? guide->tree : nullptr;
+        ts_parser_set_included_ranges(inline_parser, &ranges[first], static_cast<std::uint32_t>(last - first));
+        TreePtr tree = own(ts_parser_parse_with_options(inline_parser, old_tree.get(), input, options));
+        if (tree == nullptr) {
+            ts_parser_reset(inline_parser);
+            return std::nullopt;
+        }
+        note_change(old_tree, tree);
+        trees.inlines.push_back({std::move(tree), start, end});
+        first = last;
     }
     return trees;
 }
 
 }  // namespace
 
-SyntaxHighlighter::SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, QObject* parent)
+SyntaxHighlighter::SyntaxHighlighter(std::string_view language_id, const TextBuffer& buffer, HighlightLimits limits,
+                                     QObject* parent)
     : QObject(parent),
       buffer_(buffer),
+      limits_(limits),
       language_(find_syntax_language(language_id)),
       diff_lines_(language_id == "diff"),
       parser_(make_parser(language_ != nullptr ? language_->grammar : nullptr)),
-      inline_parser_(make_parser(language_ != nullptr ? language_->inline_grammar : nullptr)) {
+      inline_parser_(make_parser(language_ != nullptr ? language_->inline_grammar : nullptr)),
+      window_parser_(make_parser(language_ != nullptr ? language_->grammar : nullptr)),
+      window_inline_parser_(make_parser(language_ != nullptr ? language_->inline_grammar : nullptr)) {
     reparse_timer_.setSingleShot(true);
     reparse_timer_.setInterval(0);
     connect(&reparse_timer_, &QTimer::timeout, this, [this] { reparse(true); });
@@ -162,7 +249,14 @@ void SyntaxHighlighter::reset() {
     result_.reset();
     edits_since_snapshot_.clear();
     trees_ = {};
+    window_ = {};
     current_ = false;
+    gave_up_ = false;
+    windows_only_ = buffer_.size() > limits_.whole_tree_bytes;
+    if (!windows_only_ && buffer_.size() >= kBackgroundOnOpen) {
+        start_background();
+        return;
+    }
     reparse(true);
 }
 
@@ -171,57 +265,87 @@ void SyntaxHighlighter::edited(const TextEdit& edit) {
         return;
     }
     apply_edit(trees_, edit);
+    apply_edit(window_.trees, edit);
+    window_.start = follow_edit(window_.start, edit);
+    window_.end = follow_edit(window_.end, edit);
+    window_.current = false;
     if (job_running_) {
         edits_since_snapshot_.push_back(edit);
     }
     current_ = false;
-    reparse_timer_.start();
+    if (!gave_up_ && !windows_only_) {
+        reparse_timer_.start();
+    }
+}
+
+std::chrono::milliseconds SyntaxHighlighter::whole_parse_budget(bool with_errors) const {
+    constexpr std::int64_t kMiB = 1 << 20;
+    const auto per_mib = with_errors ? limits_.whole_per_mib_with_errors : limits_.whole_per_mib;
+    return limits_.whole_base + per_mib * static_cast<std::int64_t>(buffer_.size()) / kMiB;
 }
 
 void SyntaxHighlighter::reparse(bool bounded) {
-    if (language_ == nullptr || job_running_ || current_) {
+    if (language_ == nullptr || job_running_ || current_ || gave_up_ || windows_only_) {
         return;
     }
     if (bounded && buffer_.size() >= kLargeText) {
         start_background();
         return;
     }
-    ParseBudget budget;
-    if (bounded) {
-        budget.deadline = Clock::now() + kSyncParseBudget;
-    }
+    const auto started = Clock::now();
+    auto limit = [&](bool with_errors) {
+        const auto whole = whole_parse_budget(with_errors);
+        return started + (bounded ? std::min<Clock::duration>(kSyncParseBudget, whole) : whole);
+    };
+    const ParseBudget budget{limit(false), limit(true)};
     TSInput input{const_cast<TextBuffer*>(&buffer_), read_buffer, TSInputEncodingUTF8, nullptr};
-    if (auto trees = parse_trees(parser_.get(), inline_parser_.get(), input, trees_, budget)) {
+    ChangedBytes changed;
+    if (trees_.block == nullptr) {
+        changed.add(0, buffer_.size());
+    }
+    if (auto trees = parse_trees(parser_.get(), inline_parser_.get(), input, trees_, budget, changed)) {
         trees_ = std::move(*trees);
+        window_ = {};
         current_ = true;
-        emit highlighting_changed();
+        if (changed.start < changed.end) {
+            emit highlighting_changed(changed.start, changed.end);
+        }
         return;
     }
-    start_background();
+    if (bounded) {
+        start_background();
+    } else {
+        give_up();
+    }
 }
 
 void SyntaxHighlighter::start_background() {
     job_running_ = true;
     edits_since_snapshot_.clear();
-    worker_ = std::jthread([this, language = language_, text = buffer_.text(),
-                            old = Trees{copy_tree(trees_.block), copy_tree(trees_.inlines)}](std::stop_token stop) {
+    const auto now = Clock::now();
+    const ParseBudget budget{now + whole_parse_budget(false), now + whole_parse_budget(true)};
+    worker_ = std::jthread([this, language = language_, text = buffer_.text(), budget,
+                            old = copy_trees(trees_)](std::stop_token stop) {
         ParserPtr parser = make_parser(language->grammar);
         ParserPtr inline_parser = make_parser(language->inline_grammar);
         TSInput input{const_cast<std::string*>(&text), read_string, TSInputEncodingUTF8, nullptr};
-        auto trees = parse_trees(parser.get(), inline_parser.get(), input, old, ParseBudget{Clock::time_point::max(), stop});
-        if (!trees) {
-            return;  // stopped: the highlighter is going away or starting over
+        ChangedBytes changed;  // the whole text is reported as changed when the trees come in
+        ParseBudget stoppable = budget;
+        stoppable.stop = stop;
+        auto trees = parse_trees(parser.get(), inline_parser.get(), input, old, stoppable, changed);
+        if (stop.stop_requested()) {
+            return;  // the highlighter is going away or starting over
         }
         {
             std::lock_guard lock(result_mutex_);
-            result_ = std::move(*trees);
+            result_ = BackgroundResult{std::move(trees)};
         }
         QMetaObject::invokeMethod(this, [this] { adopt_background_result(); }, Qt::QueuedConnection);
     });
 }
 
 void SyntaxHighlighter::adopt_background_result() {
-    std::optional<Trees> result;
+    std::optional<BackgroundResult> result;
     {
         std::lock_guard lock(result_mutex_);
         result.swap(result_);
@@ -230,16 +354,31 @@ void SyntaxHighlighter::adopt_background_result() {
         return;
     }
     job_running_ = false;
-    trees_ = std::move(*result);
+    if (!result->trees) {
+        give_up();
+        return;
+    }
+    trees_ = std::move(*result->trees);
+    window_ = {};
     for (const TextEdit& edit : edits_since_snapshot_) {
         apply_edit(trees_, edit);
     }
     current_ = edits_since_snapshot_.empty();
     edits_since_snapshot_.clear();
-    emit highlighting_changed();
+    emit highlighting_changed(0, buffer_.size());
     if (!current_) {
         reparse_timer_.start();
     }
+}
+
+void SyntaxHighlighter::give_up() {
+    // Old trees would drift further from the text with every edit: what is on screen is parsed
+    // on its own from now on.
+    gave_up_ = true;
+    trees_ = {};
+    window_ = {};
+    reparse_timer_.stop();
+    emit highlighting_changed(0, buffer_.size());
 }
 
 void SyntaxHighlighter::finish_parsing() {
@@ -254,15 +393,48 @@ void SyntaxHighlighter::finish_parsing() {
     reparse_timer_.stop();
 }
 
-void SyntaxHighlighter::append_tree_spans(std::size_t start, std::size_t end,
+void SyntaxHighlighter::show_range(std::size_t start, std::size_t end) {
+    end = std::min(end, buffer_.size());
+    if (language_ == nullptr || trees_.block != nullptr || start > end) {
+        return;
+    }
+    if (window_.current && window_.start <= start && end <= window_.end) {
+        return;
+    }
+    parse_window(start, end);
+}
+
+void SyntaxHighlighter::parse_window(std::size_t start, std::size_t end) {
+    std::size_t from = start > kWindowContext ? start - kWindowContext : 0;
+    const std::size_t line_start = buffer_.line_start(buffer_.line_of(from));
+    if (from - line_start <= kWindowContext) {
+        from = line_start;  // whole lines, unless the line is a huge one
+    }
+    const std::size_t to = std::min(buffer_.size(), end + kWindowContext);
+    TSRange range{to_point(buffer_.point_at(from)), to_point(buffer_.point_at(to)), static_cast<std::uint32_t>(from),
+                  static_cast<std::uint32_t>(to)};
+    ts_parser_set_included_ranges(window_parser_.get(), &range, 1);
+    // The last window's trees guide the parse when they still describe these bytes.
+    const bool overlaps = window_.trees.block != nullptr && window_.start < to && from < window_.end;
+    const Trees& old = overlaps ? window_.trees : Trees{};
+    TSInput input{const_cast<TextBuffer*>(&buffer_), read_buffer, TSInputEncodingUTF8, nullptr};
+    ChangedBytes changed;  // drawn right after this parse
+    auto trees = parse_trees(window_parser_.get(), window_inline_parser_.get(), input, old,
+                             ParseBudget{Clock::now() + limits_.window, Clock::now() + limits_.window}, changed);
+    window_ = {trees.value_or(Trees{}), from, to, true};
+}
+
+void SyntaxHighlighter::append_tree_spans(const Trees& trees, std::size_t start, std::size_t end,
                                           std::vector<HighlightCapture>& captures) const {
-    if (trees_.block != nullptr) {
-        language_->highlights->collect(ts_tree_root_node(trees_.block.get()), start, end, buffer_, captures);
+    if (trees.block != nullptr) {
+        language_->highlights->collect(ts_tree_root_node(trees.block.get()), start, end, buffer_, captures);
     }
     // Inline captures come after the block ones so they paint over them.
     std::size_t block_count = captures.size();
-    if (trees_.inlines != nullptr) {
-        language_->inline_highlights->collect(ts_tree_root_node(trees_.inlines.get()), start, end, buffer_, captures);
+    for (const auto& batch : trees.inlines) {
+        if (batch.start < end && start < batch.end) {
+            language_->inline_highlights->collect(ts_tree_root_node(batch.tree.get()), start, end, buffer_, captures);
+        }
     }
     // Outer nodes first, then inner ones over them; for one node the winning pattern paints last.
     auto order = [](const HighlightCapture& a, const HighlightCapture& b) {
@@ -302,8 +474,17 @@ std::vector<StyleSpan> SyntaxHighlighter::spans(std::size_t start, std::size_t e
         return result;
     }
 
+    const bool whole = trees_.block != nullptr;
+    if (!whole) {
+        // Only what the last window parsed has colours.
+        start = std::max(start, window_.start);
+        end = std::min(end, window_.end);
+        if (window_.trees.block == nullptr || start >= end) {
+            return result;
+        }
+    }
     std::vector<HighlightCapture> captures;
-    append_tree_spans(start, end, captures);
+    append_tree_spans(whole ? trees_ : window_.trees, start, end, captures);
     constexpr auto kUnstyled = std::numeric_limits<std::uint8_t>::max();
     std::vector<std::uint8_t> kinds(end - start, kUnstyled);
     for (const HighlightCapture& capture : captures) {

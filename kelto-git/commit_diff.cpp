@@ -22,14 +22,16 @@ Result<CommitDiffContext> collect_commit_diff(const std::filesystem::path& repo)
         context.staged_only = true;
         return context;
     }
+    std::vector<std::string> untracked;  // the real bytes of the names, for reading the files
     for (const FileChange& change : status.unstaged) {
-        if (change.kind == ChangeKind::Untracked) context.untracked_files.push_back(change.path);
+        if (change.kind == ChangeKind::Untracked) untracked.push_back(change.path);
     }
+    for (const std::string& path : untracked) context.untracked_files.push_back(to_valid_utf8(path));
     context.diff = to_valid_utf8(KELTO_TRY(run_git_bytes(repo, stable_diff_args("diff"))));
     // A file that cannot be read still uses up one of the five places.
-    const std::size_t count = std::min(kMaxUntrackedDiffs, context.untracked_files.size());
+    const std::size_t count = std::min(kMaxUntrackedDiffs, untracked.size());
     for (std::size_t i = 0; i < count; ++i) {
-        if (auto diff = untracked_file_diff(repo, context.untracked_files[i])) context.diff += *diff;
+        if (auto diff = untracked_file_diff(repo, untracked[i])) context.diff += to_valid_utf8(*diff);
     }
     return context;
 }

@@ -14,7 +14,7 @@ namespace kelto {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::uintmax_t kMaxTextBytes = 10 * 1024 * 1024;
+constexpr std::size_t kMaxTextBytes = 10 * 1024 * 1024;
 constexpr std::size_t kBinarySniffBytes = 2048;
 
 // The name as git writes it in a patch header: in C-style quotes when it holds a quote, a
@@ -76,35 +76,43 @@ Error unreadable(const fs::path& full, Error cause) {
     return std::move(cause).context(fmt::format("failed to read untracked file {}", path_display(full)));
 }
 
+// What git diffs for the entry: a file's bytes, or a link's own text (never what it points to).
+// A folder (a nested repository among them) or a FIFO has no content to diff.
+Result<BoundedRead> untracked_content(const fs::path& full, const fs::file_status& status) {
+    if (fs::is_symlink(status)) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(full, ec);
+        if (ec) return fail(Error::from_error_code(ec));
+        return BoundedRead{.bytes = path_to_utf8(target)};
+    }
+    if (fs::is_directory(status)) return fail(Error::from_error_code(std::make_error_code(std::errc::is_a_directory)));
+    return read_regular_file(full, kMaxTextBytes);
+}
+
 }  // namespace
 
 Result<std::string> untracked_file_diff(const fs::path& repo, const std::string& path) {
     const fs::path full = repo / path_from_utf8(path);
     std::error_code ec;
-    // Not followed: a link is described as a link, never read through.
     const fs::file_status status = fs::symlink_status(full, ec);
     if (ec || !fs::exists(status)) return fail(unreadable(full, Error::from_error_code(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory))));
     const std::string_view mode = file_mode(repo, status);
-    if (!fs::is_regular_file(status)) return binary_stanza(path, mode);
-    const std::uintmax_t size = fs::file_size(full, ec);
-    if (ec) return fail(unreadable(full, Error::from_error_code(ec)));
-    if (size > kMaxTextBytes) return binary_stanza(path, mode);
-
-    auto content = read_file(full);
-    if (!content) return fail(unreadable(full, std::move(content.error())));
-    if (content->size() > kMaxTextBytes || looks_binary(*content)) return binary_stanza(path, mode);
+    auto read = untracked_content(full, status);
+    if (!read) return fail(unreadable(full, std::move(read.error())));
+    const std::string& content = read->bytes;
+    if (read->too_large || looks_binary(content)) return binary_stanza(path, mode);
 
     // Git's own form for an empty file: a header and no hunk (a hunk without lines is no patch).
-    if (content->empty()) return fmt::format("diff --git {} {}\nnew file mode {}\n", patch_name("a/", path), patch_name("b/", path), mode);
-    const auto lines = text::split_raw_lines(*content);
+    if (content.empty()) return fmt::format("diff --git {} {}\nnew file mode {}\n", patch_name("a/", path), patch_name("b/", path), mode);
+    const auto lines = text::split_raw_lines(content);
     std::string diff = fmt::format("diff --git {} {}\nnew file mode {}\n--- /dev/null\n+++ {}\n@@ -0,0 +1,{} @@\n", patch_name("a/", path),
                                    patch_name("b/", path), mode, patch_name("b/", path), lines.size());
-    diff.reserve(diff.size() + content->size() + lines.size() * 2 + 32);
+    diff.reserve(diff.size() + content.size() + lines.size() * 2 + 32);
     for (const std::string_view line : lines) {
         diff += '+';
         (diff += line) += '\n';
     }
-    if (!content->ends_with('\n')) diff += "\\ No newline at end of file\n";
+    if (!content.ends_with('\n')) diff += "\\ No newline at end of file\n";
     return diff;
 }
 
@@ -131,7 +139,7 @@ Result<FileDiff> read_file_diff(const fs::path& repo, const std::string& path, b
 Result<std::string> read_commit_diff(const fs::path& repo, const std::string& short_sha) {
     if (short_sha.starts_with('-')) return fail(fmt::format("\"{}\" is not a commit", short_sha));
     GitArgs args = stable_diff_args("show");
-    for (const char* arg : {"--format=", "--patch", "--unified=3", "-m", "--first-parent"}) args.emplace_back(arg);
+    for (const char* arg : {"--no-show-signature", "--format=", "--patch", "--unified=3", "-m", "--first-parent"}) args.emplace_back(arg);
     args.push_back(short_sha);
     return to_valid_utf8(KELTO_TRY(run_git_bytes(repo, args)));
 }

@@ -36,8 +36,9 @@ struct FileDiff {
 // working-tree side gets the synthetic new-file diff.
 Result<FileDiff> read_file_diff(const std::filesystem::path& repo, const std::string& path, bool staged, bool untracked);
 
-// The new-file diff of an untracked path: its exact bytes and mode, or a "Binary files" stanza
-// for a file that is not valid UTF-8 text, not a regular file or larger than 10 MiB.
+// The new-file diff of an untracked path: its exact bytes and mode (a link's own text, mode
+// 120000), or a "Binary files" stanza for a file that is not valid UTF-8 text or larger than
+// 10 MiB. A folder (a nested repository) or a FIFO fails: "failed to read untracked file {}".
 Result<std::string> untracked_file_diff(const std::filesystem::path& repo, const std::string& path);
 
 // The whole patch of one commit against its first parent, for display.

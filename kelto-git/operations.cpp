@@ -3,6 +3,7 @@
 #include "kelto-git/runner.hpp"
 #include "kelto-platform/text.hpp"
 #include "kelto-platform/paths.hpp"
+#include "kelto-platform/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -29,12 +30,15 @@ Status unstage(const fs::path& repo, const GitArgs& reset, const GitArgs& fallba
     return succeeded(run_git(repo, fallback));
 }
 
-// The first ".git" entry inside the folder, at any depth, links not followed.
-std::optional<fs::path> nested_repository(const fs::path& folder) {
+// The first ".git" entry inside the folder, at any depth, links not followed. A folder that
+// cannot be listed may hide one, so any error ends the search as a failure.
+Result<std::optional<fs::path>> nested_repository(const fs::path& folder) {
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::recursive_directory_iterator it(folder, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         if (it->path().filename() == ".git") return it->path().parent_path();
     }
+    if (ec) return fail(Error::from_error_code(ec));
     return std::nullopt;
 }
 
@@ -52,8 +56,13 @@ Status remove_untracked(const fs::path& repo, const std::string& path) {
     const fs::file_status status = fs::symlink_status(full, ec);
     if (ec || !fs::exists(status)) return {};
     if (fs::is_directory(status)) {
-        if (const auto nested = nested_repository(full)) {
-            return fail(fmt::format("refusing to remove {}: it holds the git repository {}", path, path_display(*nested)));
+        auto nested = nested_repository(full);
+        if (!nested) {
+            return fail(std::move(nested.error())
+                            .context(fmt::format("refusing to remove {}: cannot check it for a git repository", to_valid_utf8(path))));
+        }
+        if (*nested) {
+            return fail(fmt::format("refusing to remove {}: it holds the git repository {}", to_valid_utf8(path), path_display(**nested)));
         }
         fs::remove_all(full, ec);
     } else {

@@ -14,8 +14,13 @@ namespace kelto {
 namespace {
 
 ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std::optional<std::string_view> input) {
-    ProcessSpec spec{.program = "git", .args = {"-C", path_to_utf8(repo), "-c", "core.quotepath=false"}};
+    // Literal pathspecs: a path handed to git names exactly that file, so "[id].tsx" is not a
+    // pattern that also matches "i.tsx", and ":weird" is not magic.
+    ProcessSpec spec{.program = "git", .args = {"-C", path_to_utf8(repo), "--literal-pathspecs", "-c", "core.quotepath=false"}};
     spec.args.insert(spec.args.end(), args.begin(), args.end());
+    // Reading the status must not write the index: that costs time on every inspection and takes
+    // the index lock from a git command the user runs meanwhile.
+    spec.extra_env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
     // Git runs without a console: a remote that asks for credentials must fail with git's message
     // rather than wait on a prompt nobody sees or open an askpass or credential-manager window.
     // (Off Windows the process also gets a session of its own, so ssh cannot reach a terminal.)
@@ -111,7 +116,7 @@ Result<std::string> run_git_with_stdin(const std::filesystem::path& repo, const 
 
 GitArgs stable_diff_args(std::string_view subcommand) {
     return {"-c", "diff.noprefix=false", "-c", "diff.mnemonicPrefix=false", std::string(subcommand),
-            "--no-color", "--no-ext-diff", "--no-textconv"};
+            "--no-color", "--no-ext-diff", "--no-textconv", "--src-prefix=a/", "--dst-prefix=b/"};
 }
 
 }  // namespace kelto

@@ -1,6 +1,7 @@
 #pragma once
-// The one way the program runs git: "git" "-C" <repository> "-c" "core.quotepath=false" and the
-// caller's arguments, with no console window and both outputs captured.
+// The one way the program runs git: "git" "-C" <repository> "--literal-pathspecs" "-c"
+// "core.quotepath=false" and the caller's arguments, with no console window and both outputs
+// captured.
 
 #include "kelto-platform/error.hpp"
 

@@ -7,8 +7,8 @@
 namespace kelto {
 
 std::string repo_display_name(const std::filesystem::path& repo) {
-    const std::filesystem::path last = repo.filename();
-    if (last.empty() || last == "." || last == ".." || !path_is_unicode(last)) return "repo";
+    const std::filesystem::path last = last_name(repo);  // "work/app/" and "work/app/." are "app"
+    if (last.empty() || !path_is_unicode(last)) return "repo";
     return path_to_utf8(last);
 }
 
@@ -25,7 +25,7 @@ Result<RepoStatus> read_repo_status(const std::filesystem::path& repo) {
     status.name = repo_display_name(repo);
     status.path = repo;
 
-    const std::string output = KELTO_TRY(run_git(repo, {"status", "--porcelain=v2", "--branch", "-uall", "--no-renames", "-z"}));
+    const std::string output = KELTO_TRY(run_git_bytes(repo, {"status", "--porcelain=v2", "--branch", "-uall", "--no-renames", "-z"}));
     ParsedStatus parsed = parse_status(output);
     if (!parsed.branch_head) {
         status.branch = "HEAD";

@@ -2,6 +2,7 @@
 // What the source-control panel shows of one repository, and how git's output becomes it.
 
 #include "kelto-platform/error.hpp"
+#include "kelto-platform/utf8.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,8 +19,13 @@ enum class ChangeKind : std::uint8_t { Modified, Added, Deleted, Renamed, Untrac
 char change_kind_letter(ChangeKind kind);
 
 struct FileChange {
-    std::string path;  // repository-relative, "/"-separated, as git printed it
+    // Repository-relative, "/"-separated, byte for byte as git printed it: a name that is not
+    // valid UTF-8 (legal on Linux) keeps its real bytes, so that the operations reach the file.
+    std::string path;
     ChangeKind kind;
+
+    // The path as text for labels and messages, with U+FFFD for bytes that are not UTF-8.
+    std::string display_path() const { return to_valid_utf8(path); }
 
     bool operator==(const FileChange&) const = default;
 };
@@ -67,7 +73,7 @@ std::string repo_display_name(const std::filesystem::path& repo);
 // The placeholder of a repository that cannot be inspected: branch "error", nothing else.
 RepoStatus unreadable_repo_status(const std::filesystem::path& repo);
 
-// One parsed "status --porcelain=v2 --branch -z" output.
+// One parsed "status --porcelain=v2 --branch -z" output, as git's bytes.
 struct ParsedStatus {
     std::optional<std::string> branch_head;  // "(detached)" for a detached HEAD
     std::uint64_t ahead = 0;

@@ -1,6 +1,7 @@
 #include "kelto-git/status.hpp"
 
 #include "kelto-platform/text.hpp"
+#include "kelto-platform/utf8.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -78,7 +79,7 @@ ParsedStatus parse_status(std::string_view output) {
             continue;
         }
         if (record.starts_with("# branch.head ")) {
-            status.branch_head = std::string(trim(record.substr(14)));
+            status.branch_head = to_valid_utf8(trim(record.substr(14)));
         } else if (record.starts_with("# branch.ab ")) {
             read_ahead_behind(record.substr(12), status);
         } else if (record.starts_with("1 ")) {

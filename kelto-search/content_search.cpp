@@ -15,7 +15,8 @@ namespace kelto {
 namespace {
 
 constexpr std::size_t max_workers = 12;
-constexpr std::size_t window = 4096;  // files handed out ahead of the oldest unfinished one
+constexpr std::size_t window = 4096;  // files handed out ahead of the oldest unfinished one, at most
+
 constexpr std::size_t polls_before_sleep = 64;
 
 // The walk hands files out in order; workers search them in any order; the hits are taken back
@@ -34,11 +35,15 @@ public:
 
     bool full() const { return hits_.size() >= max_results_; }
 
+    // Every finished file comes before every file not yet claimed, since files are claimed in
+    // walk order: once the finished ones hold enough hits, no later file can be among the results.
+    bool enough_found() const { return found_.load(std::memory_order_relaxed) >= max_results_; }
+
     // Queues one walked file; returns false once enough hits are in.
     bool add(std::size_t folder, std::string_view path, std::size_t relative_offset, EntryType type) {
         collect_ready();
         while (!full() && published_ - collected_ == window) collect_next();
-        if (full()) return false;
+        if (full() || enough_found()) return false;
         const std::size_t index = published_.load();
         Slot& slot = slots_[index % window];
         slot.folder = folder;
@@ -118,7 +123,7 @@ private:
     bool claim(std::size_t& index) {
         for (std::size_t idle = 0;; ++idle) {
             const std::uint32_t epoch = epoch_.load();
-            if (stopping_.load()) return false;
+            if (stopping_.load() || enough_found()) return false;
             index = claimed_.load();
             while (index < published_.load())
                 if (claimed_.compare_exchange_weak(index, index + 1)) return true;
@@ -139,8 +144,10 @@ private:
         while (claim(index)) {
             Slot& slot = slots_[index % window];
             slot.hits = searcher.search_file(slot.path, slot.type, max_results_);
+            const std::size_t hits = slot.hits.size();
             slot.done.store(1, std::memory_order_release);
             slot.done.notify_one();
+            found_.fetch_add(hits, std::memory_order_relaxed);
         }
     }
 
@@ -151,6 +158,7 @@ private:
     std::atomic<std::size_t> published_{0}, claimed_{0};
     std::atomic<std::uint32_t> epoch_{0}, sleepers_{0};
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> found_{0};  // hits in the finished files
     std::size_t collected_ = 0;  // the walking thread's alone, like `hits_`
     std::vector<Found> hits_;
     std::vector<std::jthread> workers_;  // last: joined before the state they use goes away

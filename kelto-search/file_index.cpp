@@ -5,14 +5,13 @@
 #include "kelto-search/walked_path.hpp"
 #include "kelto-config/dir_listing.hpp"
 
-#include <fmt/format.h>
-
-#include <algorithm>
-
 namespace kelto {
 namespace {
 
 constexpr std::size_t chunk_size = 2048;
+// Listing folders is mostly waiting for the file system: two threads keep ahead of the walk, and
+// more only take processors from the content search (measured with bench/compare_rg.sh).
+constexpr std::size_t listing_threads = 2;
 
 // True when the entry is a regular file once links are followed; a plain file needs no lookup.
 bool is_regular_file(const WalkEntry& entry) {
@@ -23,12 +22,6 @@ bool is_regular_file(const WalkEntry& entry) {
     case EntryType::Other: break;
     }
     return followed_file_kind(std::string(entry.path)) == FileKind::Regular;
-}
-
-std::string display_of(const std::string& root_name, std::string_view relative, bool several_folders) {
-    std::string text = walked_display(relative);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return several_folders ? fmt::format("{}/{}", root_name, text) : text;
 }
 
 }  // namespace
@@ -44,6 +37,7 @@ DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ig
     options.ignore_files = true;
     options.git_ignore = !show_ignored;
     options.entry_filter = [show_ignored](const WalkEntry& entry) { return walker_entry_filter(show_ignored, entry); };
+    options.listing_threads = listing_threads;
     return DirectoryWalker(root, std::move(options));
 }
 
@@ -51,38 +45,27 @@ bool workspace_folder_exists(const std::filesystem::path& folder) {
     return followed_file_kind(walked_text(folder)) != FileKind::Missing;
 }
 
-std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,
-                                                std::size_t limit) {
-    // The walk only gathers the paths, back to back in one buffer; building the path objects, the
-    // costly part, is shared out afterwards.
-    struct Found {
-        std::size_t folder;
-        std::size_t begin, relative, end;  // the path and its part below the folder, in `paths`
-    };
-    std::string paths;
-    std::vector<Found> found;
-    for (std::size_t folder = 0; folder < folders.size() && found.size() < limit; ++folder) {
+WorkspaceFileList index_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored, std::size_t limit) {
+    std::vector<std::string> names;
+    for (const WorkspaceFolder& folder : folders) names.push_back(folder.name);
+    WorkspaceFileList files(std::move(names));
+    for (std::size_t folder = 0; folder < folders.size() && files.size() < limit; ++folder) {
         if (!workspace_folder_exists(folders[folder].path)) continue;
         DirectoryWalker walker = workspace_walker(folders[folder].path, show_ignored);
         while (const WalkEntry* entry = walker.next()) {
-            if (found.size() >= limit) break;
-            if (!is_regular_file(*entry)) continue;
-            const std::size_t begin = paths.size();
-            paths.append(entry->path);
-            found.push_back({folder, begin, begin + walker.relative_offset(), paths.size()});
+            if (files.size() >= limit) break;
+            if (is_regular_file(*entry)) files.add(folder, entry->path, walker.relative_offset());
         }
     }
-    std::vector<WorkspaceFile> files(found.size());
-    const bool several_folders = folders.size() >= 2;
-    for_each_chunk(found.size(), chunk_size, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const Found& file = found[i];
-            const std::string_view path = std::string_view(paths).substr(file.begin, file.end - file.begin);
-            const std::string_view relative = std::string_view(paths).substr(file.relative, file.end - file.relative);
-            const std::string& root_name = folders[file.folder].name;
-            files[i] = {root_name, walked_path(path), walked_path(relative),
-                        display_of(root_name, relative, several_folders)};
-        }
+    return files;
+}
+
+std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,
+                                                std::size_t limit) {
+    const WorkspaceFileList list = index_workspace_files(folders, show_ignored, limit);
+    std::vector<WorkspaceFile> files(list.size());
+    for_each_chunk(list.size(), chunk_size, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) files[i] = list.file(i);
     });
     return files;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The workspace file index behind quick open: every file of the workspace folders, in walk order.
 
+#include "kelto-search/file_list.hpp"
 #include "kelto-search/walker.hpp"
 #include "kelto-config/workspace.hpp"
 
@@ -30,6 +31,9 @@ DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ig
 
 // The regular files (links resolving to one included) of each folder in order, at most `limit`;
 // folders, entries and files that cannot be read are skipped. Never fails.
+WorkspaceFileList index_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored, std::size_t limit);
+
+// The same files as records with path objects: costlier to build and to free.
 std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,
                                                 std::size_t limit);
 

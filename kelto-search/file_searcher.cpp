@@ -33,6 +33,9 @@ std::size_t find_bytes(std::string_view text, std::string_view needle) {
 #endif
 }
 
+constexpr std::size_t first_read_size = 16 * 1024;
+static_assert(first_read_size >= binary_sniff_size && first_read_size < max_searched_file_size);
+
 // Matches starting in one block are found in that block's lower-cased copy.
 constexpr std::size_t fold_block_size = 16 * 1024;
 
@@ -96,20 +99,29 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
     if (type != EntryType::File && followed_file_kind(path) != FileKind::Regular) return false;
     ReadableFile file;
     if (!file.open(path, max_searched_file_size)) return false;
+    // The file may have grown since its size was checked: one byte past the limit tells, and
+    // such a file is skipped like any other that is too large.
+    constexpr std::size_t capacity = max_searched_file_size + 1;
+    if (buffer_size_ < capacity) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
+        buffer_size_ = capacity;
+    }
     std::size_t size = 0;
-    for (;;) {
-        if (size == buffer_size_) {
-            const std::size_t grown = std::max<std::size_t>(buffer_size_ * 2, max_searched_file_size + 1);
-            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-            if (size > 0) std::memcpy(bigger.get(), buffer_.get(), size);
-            buffer_ = std::move(bigger);
-            buffer_size_ = grown;
-        }
-        const std::ptrdiff_t got = file.read(buffer_.get() + size, buffer_size_ - size);
+    bool sniffed = false;
+    while (size < capacity) {
+        // A first small read, so that a binary file is told before most of it is read.
+        const std::size_t wanted = (sniffed ? capacity : first_read_size) - size;
+        const std::ptrdiff_t got = file.read(buffer_.get() + size, wanted);
         if (got < 0) return false;
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
+        // A binary file is told by its first bytes: the rest need not be read.
+        if (!sniffed && size >= binary_sniff_size) {
+            sniffed = true;
+            if (std::memchr(buffer_.get(), 0, binary_sniff_size) != nullptr) return false;
+        }
     }
+    if (size > max_searched_file_size) return false;
     out = std::string_view(buffer_.get(), size);
     return true;
 }

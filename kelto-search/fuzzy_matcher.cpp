@@ -172,6 +172,29 @@ bool alignment_bounds(const std::u32string& pattern, const Char* text, std::size
 
 }  // namespace
 
+std::uint64_t text_byte_set(std::string_view text) {
+    static constexpr auto bits = [] {
+        std::array<std::uint64_t, 256> table{};
+        for (unsigned b = 0; b < 256; ++b) {
+            unsigned bit;
+            if (b >= 0x80) bit = 63;
+            else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') bit = (b | 0x20) - 'a';
+            else if (b >= '0' && b <= '9') bit = 26 + (b - '0');
+            else bit = 36 + b % 27;
+            table[b] = std::uint64_t{1} << bit;
+        }
+        return table;
+    }();
+    std::uint64_t set = 0;
+    for (const char c : text) set |= bits[static_cast<unsigned char>(c)];
+    return set;
+}
+
+bool may_match_all(std::uint64_t text_bytes, std::span<const FuzzyAtom> atoms) {
+    if (text_bytes & beyond_ascii_bit) return true;
+    return std::all_of(atoms.begin(), atoms.end(), [&](const FuzzyAtom& atom) { return (atom.required_bytes() & ~text_bytes) == 0; });
+}
+
 std::vector<std::string> split_query_atoms(std::string_view query) {
     std::vector<std::string> atoms;
     std::string atom;
@@ -201,6 +224,8 @@ FuzzyAtom::FuzzyAtom(std::string_view text) {
     }
     if (!case_sensitive_)
         for (char32_t& c : chars_) c = to_lower(c);
+    // An atom beyond ASCII may match other letters through normalisation: it requires nothing.
+    if (ascii_) required_bytes_ = text_byte_set(text);
 }
 
 void FuzzyMatcher::prepare(std::string_view text) {

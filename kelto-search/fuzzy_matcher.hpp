@@ -21,9 +21,19 @@ namespace kelto {
 // Atoms left empty are dropped; other white space does not split.
 std::vector<std::string> split_query_atoms(std::string_view query);
 
+// The kinds of bytes a text holds, as bits: each ASCII letter (either case), each digit, the other
+// ASCII bytes in a few groups, and one bit for any byte beyond ASCII. A text can only match atoms
+// whose required bits it holds, unless it holds bytes beyond ASCII, which may match through
+// normalisation. Kept beside an index, it rules most texts out without reading them.
+std::uint64_t text_byte_set(std::string_view text);
+inline constexpr std::uint64_t beyond_ascii_bit = std::uint64_t{1} << 63;
+
 class FuzzyAtom {
 public:
     explicit FuzzyAtom(std::string_view text);
+
+    // The bits of `text_byte_set` that every text this atom matches holds.
+    std::uint64_t required_bytes() const { return required_bytes_; }
 
 private:
     friend class FuzzyMatcher;
@@ -31,7 +41,11 @@ private:
     bool case_sensitive_ = false;
     bool normalize_ = true;
     bool ascii_ = true;
+    std::uint64_t required_bytes_ = 0;
 };
+
+// True when a text with these byte bits may match every atom.
+bool may_match_all(std::uint64_t text_bytes, std::span<const FuzzyAtom> atoms);
 
 // Holds the buffers reused from one text to the next; one per thread.
 class FuzzyMatcher {

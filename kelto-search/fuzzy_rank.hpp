@@ -25,4 +25,13 @@ struct RankedFile {
 std::vector<RankedFile> fuzzy_rank_files(std::span<const WorkspaceFile> files, std::string_view query,
                                          std::size_t limit);
 
+// One entry of the compact index that matched: its position there and its score.
+struct FileMatch {
+    std::uint32_t score;
+    std::uint32_t index;
+};
+
+// The same ranking over the compact index, as positions: nothing is copied but what is shown.
+std::vector<FileMatch> fuzzy_rank_file_list(const WorkspaceFileList& files, std::string_view query, std::size_t limit);
+
 }  // namespace kelto

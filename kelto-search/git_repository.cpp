@@ -10,6 +10,9 @@
 namespace kelto {
 namespace {
 
+// A ".git" file and "commondir" hold one path.
+constexpr std::size_t kMaxGitFileBytes = 64 * 1024;
+
 std::optional<std::string> first_line_after(const std::string& text, std::string_view key) {
     std::string_view rest = text;
     if (!rest.starts_with(key)) return std::nullopt;
@@ -28,7 +31,7 @@ std::optional<std::filesystem::path> resolve_git_dir(const std::filesystem::path
     if (ec) return std::nullopt;
     if (std::filesystem::is_directory(status)) return dot_git;
     if (!std::filesystem::is_regular_file(status)) return std::nullopt;
-    const auto text = read_file(dot_git);
+    const auto text = read_file(dot_git, kMaxGitFileBytes);
     if (!text) return std::nullopt;
     const auto target = first_line_after(*text, "gitdir:");
     if (!target) return std::nullopt;
@@ -36,7 +39,7 @@ std::optional<std::filesystem::path> resolve_git_dir(const std::filesystem::path
 }
 
 std::filesystem::path info_exclude_path(const std::filesystem::path& git_dir) {
-    if (const auto common = read_file(git_dir / "commondir")) {
+    if (const auto common = read_file(git_dir / "commondir", kMaxGitFileBytes)) {
         const std::string_view relative = text::trim(*common);
         if (!relative.empty()) return git_dir / path_from_utf8(relative) / "info" / "exclude";
     }

@@ -145,6 +145,7 @@ bool IgnoreRules::compile(std::string_view line, Pattern& out) {
 
 IgnoreRules IgnoreRules::parse(std::string_view text) {
     IgnoreRules rules;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // git skips a byte-order mark too
     while (!text.empty()) {
         const std::size_t eol = text.find('\n');
         const std::string_view line = text.substr(0, eol);

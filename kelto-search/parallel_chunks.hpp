@@ -14,8 +14,22 @@ inline std::size_t chunk_count(std::size_t count, std::size_t chunk_size) {
     return (count + chunk_size - 1) / chunk_size;
 }
 
+// Runs `run` on this thread and on `helpers` more, and returns when all are done. Each thread
+// started starts about half of those still to start, so that starting them costs a few thread
+// creations one after another rather than one per thread (about 50 microseconds each).
+template <class Run>
+void run_with_helpers(std::size_t helpers, const Run& run) {
+    std::vector<std::jthread> started;
+    while (helpers > 0) {
+        const std::size_t below = helpers / 2;
+        helpers -= below + 1;
+        started.emplace_back([below, &run] { run_with_helpers(below, run); });
+    }
+    run();
+}
+
 // Runs `work(chunk, begin, end)` for every chunk of [0, count) and returns when all are done.
-// Threads (the caller, and up to seven more when there are enough chunks) take the chunks in
+// Threads (the caller, and up to fifteen more when there are enough chunks) take the chunks in
 // turn, so uneven chunks do not leave threads idle; results kept per chunk stay in order.
 template <class Work>
 void for_each_chunk(std::size_t count, std::size_t chunk_size, Work&& work) {
@@ -26,10 +40,8 @@ void for_each_chunk(std::size_t count, std::size_t chunk_size, Work&& work) {
             work(chunk, chunk * chunk_size, std::min(count, (chunk + 1) * chunk_size));
     };
     const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min({hardware, std::size_t{8}, (chunks + 1) / 2});
-    std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(run);
-    run();
+    const std::size_t threads = std::min({hardware, std::size_t{16}, (chunks + 1) / 2});
+    run_with_helpers(threads > 1 ? threads - 1 : 0, run);
 }
 
 }  // namespace kelto

@@ -7,8 +7,11 @@
 namespace kelto {
 namespace {
 
+// Far beyond any real ignore file; it only keeps a link to a device from filling the memory.
+constexpr std::size_t kMaxIgnoreFileBytes = 64 * 1024 * 1024;
+
 IgnoreRules read_rules(const std::filesystem::path& file) {
-    const auto text = read_file(file);
+    const auto text = read_file(file, kMaxIgnoreFileBytes);
     return text ? IgnoreRules::parse(*text) : IgnoreRules{};
 }
 
@@ -19,6 +22,12 @@ DirectoryWalker::DirectoryWalker(std::filesystem::path root, WalkOptions options
     if (!ends_with_separator(path_)) path_ += walk_separator;
     root_size_ = path_.size();
     add_levels_above_root();
+    if (options_.listing_threads > 0) {
+        prefetcher_ = std::make_unique<ListingPrefetcher>(
+            options_.listing_threads, [filter = options_.entry_filter](std::string_view path, std::string_view name, EntryType type) {
+                return !filter || filter(WalkEntry{path, name, type});
+            });
+    }
 }
 
 void DirectoryWalker::add_levels_above_root() {
@@ -59,7 +68,7 @@ void DirectoryWalker::enter_folder() {
     if (frames_.size() == depth_) frames_.emplace_back();
     Frame& frame = frames_[depth_];
     if (!ends_with_separator(path_)) path_ += walk_separator;
-    if (!frame.listing.read(path_)) return;
+    if (!(prefetcher_ ? prefetcher_->read(path_, frame.listing) : frame.listing.read(path_))) return;
     frame.next = 0;
     frame.base_size = path_.size();
     frame.levels_size = levels_.size();

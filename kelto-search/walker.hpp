@@ -12,10 +12,12 @@
 
 #include "kelto-search/directory_listing.hpp"
 #include "kelto-search/ignore_rules.hpp"
+#include "kelto-search/listing_prefetch.hpp"
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,9 @@ struct WalkOptions {
     // Returns false to drop an entry: it is not yielded and, when a folder, not entered. Never
     // asked about the root.
     std::function<bool(const WalkEntry&)> entry_filter;
+    // Threads that list folders ahead of the walk (see listing_prefetch.hpp); none reads each
+    // folder when the walk enters it. The entries and their order are the same either way.
+    std::size_t listing_threads = 0;
 };
 
 class DirectoryWalker {
@@ -78,6 +83,7 @@ private:
     bool descend_pending_ = false;
     std::string scratch_;
     WalkEntry entry_{};
+    std::unique_ptr<ListingPrefetcher> prefetcher_;
 
     static constexpr std::size_t no_repository = static_cast<std::size_t>(-1);
 };

@@ -66,9 +66,12 @@ std::string marker_path(std::string_view rest) {
 
 // The paths of "diff --git a/x b/y", used when no "---"/"+++" lines follow (binary, mode-only).
 void git_header_paths(std::string_view rest, FilePatch& patch) {
+    // "a/X b/X" is 2 * |X| + 5 bytes: with equal names the split is in the middle, spaces or not.
+    const bool equal_names = rest.size() >= 5 && rest.size() % 2 == 1 &&
+                             rest.substr(2, rest.size() / 2 - 2) == rest.substr(rest.size() / 2 + 3);
     std::size_t split = std::string_view::npos;
-    if (rest.size() % 2 == 1 && rest.substr(2, rest.size() / 2 - 2) == rest.substr(rest.size() / 2 + 3)) {
-        split = rest.size() / 2;  // equal names, spaces or not
+    if (equal_names) {
+        split = rest.size() / 2;
     } else {
         split = rest.find(" b/");
     }

@@ -1,11 +1,14 @@
 #include "kelto-config/settings.hpp"
 
+#include "kelto-config/session.hpp"
+
 #include "kelto-platform/tests/temp_dir.hpp"
 #include "kelto-platform/tests/system_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <cfloat>
 #include <cmath>
 
@@ -178,6 +181,32 @@ TEST(SettingsFile, ReplacesTheTargetOfALink) {
     EXPECT_TRUE(fs::is_symlink(dir / "settings.toml"));
     EXPECT_EQ(testing::read_all(real), kDefaultFile);
 }
+
+#ifndef _WIN32  // FIFOs, devices and permission bits as POSIX has them
+// Kelto's own files in a shape no editor leaves behind: start-up still gets the defaults at once.
+TEST(ConfigFiles, AFolderAFifoOrAnEndlessDeviceGiveTheDefaults) {
+    TempDir dir;
+    dir.mkdir("folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    for (const char* name : {"folder", "fifo", "zero"}) {
+        EXPECT_EQ(read_settings_file(dir / name), Settings::defaults()) << name;
+        EXPECT_EQ(read_session_file(dir / name), SessionState{}) << name;
+    }
+}
+
+TEST(ConfigFiles, SavingKeepsPermissionsAndRefusesAReadOnlyFile) {
+    TempDir dir;
+    const auto settings = dir.write("settings.toml", "font_size = 20\n");
+    const auto session = dir.write("session.json", "{}");
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write, fs::perm_options::replace);
+    ASSERT_TRUE(write_settings_file(settings, Settings::defaults()));
+    EXPECT_EQ(fs::status(settings).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+    fs::permissions(session, fs::perms::owner_read, fs::perm_options::replace);
+    EXPECT_FALSE(write_session_file(session, SessionState{}));
+    EXPECT_EQ(testing::read_all(session), "{}");
+}
+#endif
 
 #ifndef _WIN32  // the XDG folders stand in for the Windows known folders elsewhere
 class ConfigDirTest : public ::testing::Test {

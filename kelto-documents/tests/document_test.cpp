@@ -1,6 +1,5 @@
 #include "kelto-documents/document.hpp"
 
-#include "kelto-documents/bounded_read.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 #include "kelto-platform/tests/system_support.hpp"
 
@@ -121,15 +120,29 @@ TEST(Document, SaveReplacesTheTargetOfALinkAndReportsFailures) {
     EXPECT_EQ(saved.error().outermost(), "failed to write " + missing.string());
 }
 
-TEST(BoundedRead, StopsOneBytePastTheLimit) {
+#ifndef _WIN32  // permission bits and hard links as POSIX has them
+// A save replaces the file but keeps what the user had: its permission bits, its other hard
+// links, and a read-only file as it was.
+TEST(Document, SaveKeepsPermissionsLinksAndReadOnlyFiles) {
     TempDir dir;
-    const auto file = dir.write("f", "0123456789A");
-    const auto over = read_regular_file(file, 10).value();
-    EXPECT_TRUE(over.too_large);
-    const auto exact = read_regular_file(file, 11).value();
-    EXPECT_FALSE(exact.too_large);
-    EXPECT_EQ(exact.bytes, "0123456789A");
+    const auto script = dir.write("run.sh", "old\n");
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
+    ASSERT_TRUE(save_document(script, "new\n", false));
+    EXPECT_EQ(fs::status(script).permissions(), fs::perms::owner_all | fs::perms::group_all);
+
+    const auto linked = dir.write("linked.txt", "old\n");
+    fs::create_hard_link(linked, dir / "other-name.txt");
+    ASSERT_TRUE(save_document(linked, "new\n", false));
+    EXPECT_EQ(testing::read_all(dir / "other-name.txt"), "new\n");
+
+    const auto locked = dir.write("locked.txt", "old\n");
+    fs::permissions(locked, fs::perms::owner_read, fs::perm_options::replace);
+    const auto refused = save_document(locked, "new\n", false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().outermost(), "failed to write " + locked.string());
+    EXPECT_EQ(testing::read_all(locked), "old\n");
 }
+#endif
 
 }  // namespace
 }  // namespace kelto

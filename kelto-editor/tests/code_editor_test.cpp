@@ -226,5 +226,46 @@ TEST(CodeEditor, FontSizeIsClamped) {
     }
 }
 
+// Pixels of the viewport in the text area that are neither of the two backgrounds: drawn text.
+int text_pixels(CodeEditor& editor) {
+    const QImage image = editor.viewport()->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 2, image.height() - 2);
+    const QRgb current_line = image.pixel(image.width() - 2, 8);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = image.width() / 4; x < image.width() - 4; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += pixel != background && pixel != current_line ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(CodeEditor, AVeryLongLineIsDrawnAndHitWhereverItIsScrolledTo) {
+    // One line of 200 KB, far past what one layout takes: blank but for its last 10 KB.
+    std::string line(190'000, ' ');
+    while (line.size() < 200'000) {
+        line += "abcdefghij";
+    }
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap);
+        Shown shown("text", line, wrap);
+        CodeEditor& editor = shown.editor;
+        press(editor, Qt::Key_End);
+        EXPECT_EQ(editor.selection().caret, line.size());
+        EXPECT_GT(text_pixels(editor), 100);  // the line's end is drawn, with the caret beside it
+        EXPECT_EQ(editor.caret_position(), (CaretPosition{0, line.size()}));
+
+        // A click lands on the bytes drawn under it, near the end (with soft wrap, the part of
+        // the line around the caret is drawn).
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(editor.viewport()->width() / 2, 10));
+        EXPECT_GT(editor.selection().caret, line.size() - (wrap ? 10'000 : 200));
+        EXPECT_LT(editor.selection().caret, line.size());
+        type(editor, "Z");
+        EXPECT_EQ(editor.text().find('Z'), editor.selection().caret - 1);
+        EXPECT_GT(text_pixels(editor), 100);
+    }
+}
+
 }  // namespace
 }  // namespace kelto

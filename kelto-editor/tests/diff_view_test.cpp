@@ -45,5 +45,19 @@ TEST(DiffView, SwitchesLayoutAndShowsNothingForUnparsableText) {
     EXPECT_FALSE(view.grab().isNull());
 }
 
+TEST(DiffView, TabsCountInTheHorizontalExtent) {
+    // Ten tabs and "end" take as many columns as 43 letters, so both ends are reachable alike.
+    auto maximum = [](const std::string& line, bool unified) {
+        DiffView view;
+        view.resize(200, 200);
+        view.set_unified(unified);
+        view.set_patches(patches_from_text("--- a\n+++ a\n@@ -1 +1 @@\n-" + line + "\n+" + line + "\n"));
+        return view.horizontalScrollBar()->maximum();
+    };
+    for (bool unified : {true, false}) {
+        EXPECT_EQ(maximum(std::string(10, '\t') + "end", unified), maximum(std::string(43, 'x'), unified)) << unified;
+    }
+}
+
 }  // namespace
 }  // namespace kelto

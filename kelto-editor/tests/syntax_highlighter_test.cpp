@@ -19,6 +19,30 @@ HighlightKind kind_of(const SyntaxHighlighter& highlighter, const TextBuffer& bu
     return HighlightKind::Plain;
 }
 
+// The kind of the byte at an offset, Plain when no span covers it.
+HighlightKind kind_at(const SyntaxHighlighter& highlighter, std::size_t at) {
+    for (const StyleSpan& span : highlighter.spans(at, at + 1)) {
+        return span.kind;
+    }
+    return HighlightKind::Plain;
+}
+
+// Lines of Rust: "fn f0() { let x = 0; }" and so on.
+std::string rust_lines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "fn f" + std::to_string(i) + "() { let x = " + std::to_string(i) + "; }\n";
+    }
+    return text;
+}
+
+using namespace std::chrono_literals;
+
+// Limits that give a parse of the whole text no time at all, and one of what is shown this long.
+HighlightLimits no_time_for_the_whole(std::chrono::milliseconds window) {
+    return {.whole_base = 0ms, .whole_per_mib = 0ms, .whole_per_mib_with_errors = 0ms, .window = window};
+}
+
 struct Expectation {
     std::string_view word;
     HighlightKind kind;
@@ -86,21 +110,127 @@ TEST(SyntaxHighlighter, EveryGrammarFitsTheRuntimeAndItsQueryCompiles) {
 }
 
 TEST(SyntaxHighlighter, EditsReparseIncrementally) {
-    TextBuffer buffer("fn a() {}\n");
+    TextBuffer buffer(rust_lines(50));
     SyntaxHighlighter highlighter("rust", buffer);
-    int changes = 0;
-    QObject::connect(&highlighter, &SyntaxHighlighter::highlighting_changed, [&] { ++changes; });
-    highlighter.finish_parsing();
+    std::vector<std::pair<std::size_t, std::size_t>> changes;
+    QObject::connect(&highlighter, &SyntaxHighlighter::highlighting_changed,
+                     [&](std::size_t start, std::size_t end) { changes.emplace_back(start, end); });
+    highlighter.reset();  // a parse without old trees: everything is new
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], std::make_pair(std::size_t{0}, buffer.size()));
 
-    // Turning the line into a comment restyles it once the scheduled re-parse ran.
-    highlighter.edited(buffer.replace(0, 0, "// "));
+    // Turning line 20 into a comment restyles it once the scheduled re-parse ran. The parse
+    // starts from the edited old tree: the new tree shares the old one's untouched nodes, and
+    // only that line's syntax is reported as changed.
+    std::unique_ptr<TSTree, void (*)(TSTree*)> old_tree(ts_tree_copy(highlighter.tree()), ts_tree_delete);
+    const std::size_t line = buffer.line_start(20);
+    highlighter.edited(buffer.replace(line, 0, "// "));
     EXPECT_TRUE(highlighter.parsing());
     for (int i = 0; i < 100 && highlighter.parsing(); ++i) {
         QCoreApplication::processEvents();
     }
     EXPECT_FALSE(highlighter.parsing());
-    EXPECT_GE(changes, 1);
-    EXPECT_EQ(kind_of(highlighter, buffer, "fn"), HighlightKind::Comment);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_GE(changes[1].first, line);
+    EXPECT_LE(changes[1].second, buffer.line_start(21));
+    EXPECT_EQ(kind_at(highlighter, line + 3), HighlightKind::Comment);
+    EXPECT_EQ(kind_at(highlighter, buffer.line_start(21)), HighlightKind::Keyword);
+    for (std::uint32_t item : {0u, 10u, 40u}) {
+        EXPECT_EQ(ts_node_child(ts_tree_root_node(highlighter.tree()), item).id,
+                  ts_node_child(ts_tree_root_node(old_tree.get()), item).id)
+            << item;
+    }
+}
+
+TEST(SyntaxHighlighter, AWholeParseOutOfTimeIsGivenUpAndWhatIsShownIsParsedAlone) {
+    TextBuffer buffer(rust_lines(3000));
+    SyntaxHighlighter highlighter("rust", buffer, no_time_for_the_whole(10s));
+    highlighter.finish_parsing();
+    EXPECT_TRUE(highlighter.gave_up());
+    EXPECT_FALSE(highlighter.parsing());
+    EXPECT_TRUE(highlighter.spans(0, buffer.size()).empty());
+
+    // The lines on screen, in the middle of the text, are parsed with some text around them.
+    const std::size_t shown_start = buffer.line_start(1500);
+    const std::size_t shown_end = buffer.line_end(1540);
+    highlighter.show_range(shown_start, shown_end);
+    EXPECT_EQ(kind_at(highlighter, shown_start), HighlightKind::Keyword);
+    EXPECT_EQ(kind_at(highlighter, shown_end - 3), HighlightKind::Punctuation);
+    EXPECT_TRUE(highlighter.spans(0, buffer.line_end(100)).empty());  // far off: plain
+
+    // An edit there is parsed when it is shown next; no whole-text parse is tried again.
+    highlighter.edited(buffer.replace(shown_start, 0, "// "));
+    EXPECT_FALSE(highlighter.parsing());
+    highlighter.show_range(shown_start, shown_end);
+    EXPECT_EQ(kind_at(highlighter, shown_start + 3), HighlightKind::Comment);
+}
+
+TEST(SyntaxHighlighter, TextThatCannotBeParsedInTimeStaysPlain) {
+    TextBuffer buffer(rust_lines(3000));
+    SyntaxHighlighter highlighter("rust", buffer, no_time_for_the_whole(0ms));
+    highlighter.finish_parsing();
+    highlighter.show_range(buffer.line_start(1500), buffer.line_end(1540));
+    EXPECT_TRUE(highlighter.gave_up());
+    EXPECT_TRUE(highlighter.spans(0, buffer.size()).empty());
+}
+
+TEST(SyntaxHighlighter, AParseThatMeetsSyntaxErrorsHasTheShorterBudget) {
+    // No time once the grammar fails on the text, all the time it needs otherwise.
+    const HighlightLimits limits{.whole_base = 0ms, .whole_per_mib = 1h, .whole_per_mib_with_errors = 0ms};
+    std::string prose;
+    for (int i = 0; i < 200; ++i) {
+        prose += "The committee met on the morning of the " + std::to_string(i) +
+                 "th and spent most of the session on the budget. Nobody\n"
+                 "had expected the discussion to take so long, but every member wanted to say something about the\n"
+                 "roads, the library and the new school, and the chairman let each of them speak until they were done.\n"
+                 "In the afternoon it rained, the lights went out twice, and the minutes were written by hand; they\n"
+                 "were typed up the next day, read aloud, corrected in three places and signed by everyone present.\n\n";
+    }
+    struct Case {
+        std::string text;
+        bool gives_up;
+    };
+    const Case cases[] = {{prose, true}, {rust_lines(3000), false}};
+    for (const Case& c : cases) {
+        TextBuffer buffer(c.text);
+        SyntaxHighlighter highlighter("rust", buffer, limits);
+        highlighter.finish_parsing();
+        EXPECT_EQ(highlighter.gave_up(), c.gives_up) << c.text.substr(0, 20);
+        EXPECT_EQ(highlighter.tree() == nullptr, c.gives_up);
+    }
+}
+
+TEST(SyntaxHighlighter, ATextTooLargeForAWholeTreeIsParsedWhereItIsShown) {
+    TextBuffer buffer(rust_lines(3000));
+    SyntaxHighlighter highlighter("rust", buffer, {.window = 10s, .whole_tree_bytes = 1000});
+    EXPECT_FALSE(highlighter.parsing());
+    highlighter.finish_parsing();
+    EXPECT_EQ(highlighter.tree(), nullptr);
+    EXPECT_FALSE(highlighter.gave_up());
+
+    const std::size_t shown_start = buffer.line_start(1500);
+    highlighter.show_range(shown_start, buffer.line_end(1540));
+    EXPECT_EQ(kind_at(highlighter, shown_start), HighlightKind::Keyword);
+    // An edit is coloured by the next paint's parse, which starts from the shown part's old tree.
+    highlighter.edited(buffer.replace(shown_start, 0, "// "));
+    EXPECT_FALSE(highlighter.parsing());
+    highlighter.show_range(shown_start, buffer.line_end(1540));
+    EXPECT_EQ(kind_at(highlighter, shown_start + 3), HighlightKind::Comment);
+    EXPECT_EQ(kind_at(highlighter, buffer.line_start(1501)), HighlightKind::Keyword);
+}
+
+TEST(SyntaxHighlighter, WhatIsShownIsColouredBeforeTheWholeTextIsParsed) {
+    // A large text parses on the worker; the paint does not wait for it.
+    TextBuffer buffer(rust_lines(60000));
+    ASSERT_GT(buffer.size(), 1u << 20);
+    ASSERT_LT(buffer.size(), HighlightLimits{}.whole_tree_bytes);
+    SyntaxHighlighter highlighter("rust", buffer, {.window = 10s});
+    const std::size_t shown_end = buffer.line_end(40);
+    highlighter.show_range(0, shown_end);
+    EXPECT_EQ(kind_at(highlighter, 0), HighlightKind::Keyword);
+    highlighter.finish_parsing();
+    EXPECT_FALSE(highlighter.gave_up());
+    EXPECT_EQ(kind_at(highlighter, buffer.line_start(50000)), HighlightKind::Keyword);
 }
 
 TEST(SyntaxHighlighter, SpansAreOrderedClippedAndDisjoint) {

@@ -3,7 +3,10 @@
 #include "kelto-git/diff.hpp"
 #include "kelto-git/tests/git_fixture.hpp"
 
+#include "kelto-platform/utf8.hpp"
+
 #include <gtest/gtest.h>
+
 
 namespace kelto {
 namespace {
@@ -59,16 +62,21 @@ TEST_F(CommitDiff, OnlyUntrackedFilesGiveOnlyTheirDiffs) {
     EXPECT_NE(context->diff.find("Binary files /dev/null and b/new.bin differ"), std::string::npos);
 }
 
-TEST_F(CommitDiff, AnUnreadableUntrackedFileUsesUpItsPlace) {
-    // Git lists this name with a replacement character, so no file of that name can be read.
-    const std::vector<std::string> names = {"u1", "u2\xFF", "u3", "u4", "u5", "u6"};
+#ifndef _WIN32  // only POSIX names can be bytes that are not UTF-8
+TEST_F(CommitDiff, AnUnreadableUntrackedEntryUsesUpItsPlace) {
+    // A nested repository (listed as "u3/") has no content to diff; a name that is not UTF-8 is
+    // still read by its real bytes.
+    const std::vector<std::string> names = {"u1", "u2\xFF", "u4", "u5", "u6"};
     for (const auto& name : names) repo.write(name, "x\n");
+    GitRepo nested(repo.path() / "u3");
+    nested.write("x.txt", "x\n");
+    nested.commit_all("nested");
     const auto context = collect_commit_diff(repo.path());
     ASSERT_TRUE(context);
-    ASSERT_EQ(context->untracked_files.size(), 6u);
-    EXPECT_EQ(context->untracked_files[1], "u2\xEF\xBF\xBD");
-    EXPECT_EQ(context->diff, synthetic("u1") + synthetic("u3") + synthetic("u4") + synthetic("u5"));
+    EXPECT_EQ(context->untracked_files, (std::vector<std::string>{"u1", "u2\xEF\xBF\xBD", "u3/", "u4", "u5", "u6"}));
+    EXPECT_EQ(context->diff, synthetic("u1") + to_valid_utf8(synthetic("u2\xFF")) + synthetic("u4") + synthetic("u5"));
 }
+#endif
 
 TEST_F(CommitDiff, AConflictIsNotAnUntrackedPath) {
     repo.git({"checkout", "-q", "-b", "topic"});

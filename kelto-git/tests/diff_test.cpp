@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace kelto {
 namespace {
 
@@ -166,6 +170,8 @@ TEST_F(FileDiffs, TheUsersDiffConfigurationCannotChangeTheShape) {
     repo.write("f.txt", "b\n");
     repo.git({"config", "diff.noprefix", "true"});
     repo.git({"config", "diff.mnemonicPrefix", "true"});
+    repo.git({"config", "diff.srcPrefix", "old/"});  // read by newer git only
+    repo.git({"config", "diff.dstPrefix", "new/"});
     repo.git({"config", "diff.external", "false"});
     repo.git({"config", "diff.upper.textconv", "tr a-z A-Z"});
     repo.write(".git/info/attributes", "*.txt diff=upper\n");
@@ -257,18 +263,76 @@ TEST_F(FileDiffs, UntrackedFilesThatAreNotTextGetTheBinaryStanza) {
     repo.write("nul2048", nul_at_2048);
     repo.write("latin1", "caf\xE9\n");
     repo.write("big", std::string(10 * 1024 * 1024 + 1, 'x'));
-    repo.write("target.txt", "text\n");
-    fs::create_symlink("target.txt", repo.path() / "link");
 
     EXPECT_EQ(diff("nul2047", false, true).text, stanza("nul2047", "100644"));
     EXPECT_EQ(diff("latin1", false, true).text, stanza("latin1", "100644"));
     EXPECT_EQ(diff("big", false, true).text, stanza("big", "100644"));
-    EXPECT_EQ(diff("link", false, true).text, stanza("link", "120000"));
-    EXPECT_TRUE(diff("link", false, true).hunks.empty());
     const FileDiff text = diff("nul2048", false, true);
     ASSERT_EQ(text.hunks.size(), 1u);
     EXPECT_NE(text.hunks[0].body.find('\0'), std::string::npos);
 }
+
+// A link is diffed as git diffs one: its own text, mode 120000, and the patch stages the link.
+TEST_F(FileDiffs, AnUntrackedLinkIsItsText) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
+    repo.write("target.txt", "text\n");
+    fs::create_symlink("target.txt", repo.path() / "link");
+    const FileDiff d = diff("link", false, true);
+    EXPECT_EQ(d.text, "diff --git a/link b/link\nnew file mode 120000\n--- /dev/null\n+++ b/link\n@@ -0,0 +1,1 @@\n+target.txt\n"
+                      "\\ No newline at end of file\n");
+    ASSERT_EQ(d.hunks.size(), 1u);
+    ASSERT_TRUE(apply_hunk_patch(repo.path(), d.hunks[0].patch, false));
+    EXPECT_EQ(repo.git({"ls-files", "-s", "link"}).substr(0, 6), "120000");
+    EXPECT_EQ(repo.staged_content("link"), "target.txt");
+}
+
+#ifndef _WIN32  // FIFOs are POSIX
+// A nested repository is listed as "vendor/lib/"; neither it nor a FIFO has content to diff.
+TEST_F(FileDiffs, AnUntrackedFolderOrFifoCannotBeRead) {
+    GitRepo nested(repo.path() / "vendor" / "lib");
+    nested.write("x.txt", "x\n");
+    nested.commit_all("nested");
+    ASSERT_EQ(::mkfifo((repo.path() / "pipe").c_str(), 0600), 0);
+    for (const std::string path : {"vendor/lib/", "pipe"}) {
+        const auto result = read_file_diff(repo.path(), path, false, true);
+        ASSERT_FALSE(result) << path;
+        EXPECT_EQ(result.error().outermost(), "failed to read untracked file " + (repo.path() / path).string());
+    }
+}
+#endif
+
+#ifndef _WIN32  // "*", "?" and ":" cannot stand in Windows names
+// Each path names one file, never the others its pattern would match.
+TEST_F(FileDiffs, PathsAreNeverPatterns) {
+    const std::vector<std::string> names = {"[id].tsx", "i.tsx", "d.tsx", "*.c", "a.c", ":weird", "x?y", "xzy"};
+    for (const auto& name : names) repo.write(name, "old " + name + "\n");
+    repo.commit_all("base");
+    for (const auto& name : names) repo.write(name, "new " + name + "\n");
+    for (const std::string name : {"[id].tsx", "*.c", ":weird", "x?y"}) {
+        const FileDiff d = diff(name, false);
+        ASSERT_EQ(d.hunks.size(), 1u) << name << "\n" << d.text;
+        EXPECT_TRUE(d.text.starts_with("diff --git a/" + name + " b/" + name + "\n")) << d.text;
+        ASSERT_TRUE(apply_hunk_patch(repo.path(), d.hunks[0].patch, false)) << name;
+        EXPECT_EQ(repo.staged_content(name), "new " + name + "\n");
+    }
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "*.c\n:weird\n[id].tsx\nx?y\n");
+}
+#endif
+
+#ifndef _WIN32  // only POSIX names can be bytes that are not UTF-8
+// A name that is not UTF-8 shows with U+FFFD but is diffed by its real bytes.
+TEST_F(FileDiffs, ANameThatIsNotUtf8IsDiffedByItsBytes) {
+    const std::string name = "caf\xE9.txt";
+    repo.write(name, "a\n");
+    repo.commit_all("base");
+    repo.write(name, "b\n");
+    const FileDiff d = diff(name, false);
+    EXPECT_TRUE(d.text.starts_with("diff --git a/caf\xEF\xBF\xBD.txt")) << d.text;
+    ASSERT_EQ(d.hunks.size(), 1u);
+    ASSERT_TRUE(apply_hunk_patch(repo.path(), d.hunks[0].patch, false));
+    EXPECT_EQ(repo.git({"show", ":" + name}), "b\n");
+}
+#endif
 
 TEST_F(FileDiffs, AMissingUntrackedFileCannotBeRead) {
     const auto result = read_file_diff(repo.path(), "gone.txt", false, true);

@@ -95,6 +95,8 @@ TEST_F(Discovery, PlaceholderNameFallsBackToRepo) {
     EXPECT_EQ(unreadable_repo_status(dir / "caf\xFF").name, "repo");
     EXPECT_EQ(unreadable_repo_status("/").name, "repo");
     EXPECT_EQ(unreadable_repo_status(dir / "ok").name, "ok");
+    EXPECT_EQ(unreadable_repo_status(dir / "ok/").name, "ok");
+    EXPECT_EQ(unreadable_repo_status(dir / "ok/.").name, "ok");
 }
 
 }  // namespace

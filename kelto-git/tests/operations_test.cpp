@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace kelto {
 namespace {
 
@@ -111,6 +117,65 @@ TEST_F(Operations, DiscardRefusesAFolderHoldingARepositoryAndPathsOutside) {
     }
     EXPECT_TRUE(fs::exists(dir / "sibling.txt"));
 }
+
+#ifndef _WIN32  // "*", "?" and ":" cannot stand in Windows names
+// Each path names exactly one file: a pattern's other matches are never staged, unstaged or
+// checked out with it.
+TEST_F(Operations, PathsAreNeverPatterns) {
+    const std::vector<std::string> names = {"[id].tsx", "i.tsx", "d.tsx", "*.c", "a.c", ":weird", "x?y", "xzy"};
+    for (const auto& name : names) repo.write(name, "old\n");
+    repo.commit_all("names");
+    for (const auto& name : names) repo.write(name, "new\n");
+    const std::vector<std::string> patterns = {"[id].tsx", "*.c", ":weird", "x?y"};
+    for (const auto& name : patterns) ASSERT_TRUE(stage_path(repo.path(), name)) << name;
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "*.c\n:weird\n[id].tsx\nx?y\n");
+    for (const auto& name : patterns) ASSERT_TRUE(unstage_path(repo.path(), name)) << name;
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
+    for (const auto& name : patterns) ASSERT_TRUE(discard_changes(repo.path(), name, false)) << name;
+    EXPECT_EQ(repo.git({"diff", "--name-only"}), "a.c\nd.tsx\ni.tsx\nxzy\n");
+}
+#endif
+
+#ifndef _WIN32  // only POSIX names can be bytes that are not UTF-8
+// A name that is not UTF-8 shows with U+FFFD and is still handled by its real bytes.
+TEST_F(Operations, ANameThatIsNotUtf8IsReachedByItsBytes) {
+    const std::string name = "caf\xE9.txt";
+    repo.write(name, "x\n");
+    const FileChange untracked = read_repo_status(repo.path()).value().unstaged.at(0);
+    EXPECT_EQ(untracked.path, name);
+    EXPECT_EQ(untracked.display_path(), "caf\xEF\xBF\xBD.txt");
+    ASSERT_TRUE(stage_path(repo.path(), untracked.path));
+    const FileChange staged = read_repo_status(repo.path()).value().staged.at(0);
+    EXPECT_EQ(staged.path, name);
+    ASSERT_TRUE(unstage_path(repo.path(), staged.path));
+    EXPECT_EQ(short_status(), "?? \"caf\\351.txt\"\n");
+    ASSERT_TRUE(discard_changes(repo.path(), untracked.path, true));
+    EXPECT_EQ(short_status(), "");
+}
+#endif
+
+#ifndef _WIN32  // a file-descriptor limit as POSIX has it
+// A folder that cannot be searched to the end may hide a repository: nothing is removed. Too
+// few file descriptors to open the third level stand for any failure to list a folder.
+TEST_F(Operations, DiscardRefusesAFolderItCannotSearchToTheEnd) {
+    repo.write("deep/keep.txt", "work");
+    repo.write("deep/a/b/c/more.txt", "work");
+    const int lowest_free = ::open("/dev/null", O_RDONLY);
+    ::close(lowest_free);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit narrow = saved;
+    narrow.rlim_cur = static_cast<rlim_t>(lowest_free + 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &narrow), 0);
+    const auto refused = discard_changes(repo.path(), "deep", true);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().outermost().starts_with("refusing to remove deep: cannot check it for a git repository"))
+        << refused.error().full_text();
+    EXPECT_EQ(repo.read("deep/keep.txt"), "work");
+    EXPECT_EQ(repo.read("deep/a/b/c/more.txt"), "work");
+}
+#endif
 
 TEST_F(Operations, CommitTrimsTheMessageAndReturnsTheShortHash) {
     repo.write("tracked.txt", "next\n");

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace kelto {
 namespace {
 namespace fs = std::filesystem;
@@ -34,11 +38,86 @@ TEST(WriteFileAtomically, FailureLeavesNothingBehind) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(ReadFile, ReportsMissingFile) {
+TEST(ReadFile, ReportsMissingFileAndKeepsEveryByte) {
     TempDir dir;
-    EXPECT_FALSE(read_file(dir / "missing"));
-    EXPECT_EQ(read_file(dir.write("x", std::string("a\0b", 3))).value(), std::string("a\0b", 3));
+    EXPECT_FALSE(read_file(dir / "missing", 100));
+    EXPECT_EQ(read_file(dir.write("x", std::string("a\0b", 3)), 100).value(), std::string("a\0b", 3));
 }
+
+TEST(ReadFile, StopsOneBytePastTheLimit) {
+    TempDir dir;
+    const auto file = dir.write("f", "0123456789A");
+    const auto over = read_regular_file(file, 10).value();
+    EXPECT_TRUE(over.too_large);
+    EXPECT_EQ(over.bytes, "0123456789");
+    const auto exact = read_regular_file(file, 11).value();
+    EXPECT_FALSE(exact.too_large);
+    EXPECT_EQ(exact.bytes, "0123456789A");
+    EXPECT_EQ(read_file(file, 10).error().outermost(), "file is larger than 10 bytes");
+}
+
+#ifndef _WIN32  // FIFOs and device files are POSIX
+// A folder, a FIFO without a writer and an endless device: refused or cut off, never a throw,
+// a hang or unbounded memory.
+TEST(ReadFile, RefusesWhatIsNotARegularFileAndBoundsEndlessOnes) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    for (const char* name : {"folder", "fifo", "zero"}) {
+        if (std::string_view(name) == "folder") dir.mkdir(name);
+        const auto read = read_file(dir / name, 1024);
+        ASSERT_FALSE(read) << name;
+        EXPECT_EQ(read.error().outermost(), "not a regular file") << name;
+    }
+}
+#endif
+
+#ifndef _WIN32  // permission bits, links and in-place saves as POSIX has them
+TEST(WriteFileAtomically, KeepsThePermissionBits) {
+    TempDir dir;
+    const auto file = dir.write("run.sh", "old");
+    fs::permissions(file, fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
+    ASSERT_TRUE(write_file_atomically(file, "new"));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_all | fs::perms::group_all);
+    EXPECT_EQ(testing::read_all(file), "new");
+}
+#endif
+
+#ifndef _WIN32  // permission bits, links and in-place saves as POSIX has them
+TEST(WriteFileAtomically, AReadOnlyFileIsNotReplaced) {
+    TempDir dir;
+    const auto file = dir.write("locked.txt", "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    EXPECT_FALSE(write_file_atomically(file, "new"));
+    EXPECT_EQ(testing::read_all(file), "old");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+#endif
+
+#ifndef _WIN32  // permission bits, links and in-place saves as POSIX has them
+TEST(WriteFileAtomically, AFileWithSeveralLinksIsWrittenInPlace) {
+    TempDir dir;
+    const auto file = dir.write("a.txt", "old content");
+    fs::create_hard_link(file, dir / "b.txt");
+    ASSERT_TRUE(write_file_atomically(file, "new"));
+    EXPECT_EQ(testing::read_all(dir / "b.txt"), "new");
+    EXPECT_EQ(fs::hard_link_count(file), 2u);
+}
+#endif
+
+#ifndef _WIN32  // permission bits, links and in-place saves as POSIX has them
+// A name so long that no temporary name fits beside it stands for any folder that takes no new
+// file while the file itself can be written.
+TEST(WriteFileAtomically, WithoutRoomForATemporaryFileTheFileIsWrittenInPlace) {
+    TempDir dir;
+    const auto file = dir.write(std::string(250, 'n'), "old content");
+    ASSERT_TRUE(write_file_atomically(file, "new"));
+    EXPECT_EQ(testing::read_all(file), "new");
+    EXPECT_FALSE(write_file_atomically(dir / std::string(252, 'm'), "new"));  // nothing to write in place
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+#endif
 
 }  // namespace
 }  // namespace kelto

@@ -2,6 +2,7 @@
 
 #include "kelto-search/file_index.hpp"
 #include "kelto-search/file_searcher.hpp"
+#include "kelto-platform/files.hpp"
 #include "kelto-platform/tests/system_support.hpp"
 #include "search_fixture.hpp"
 
@@ -82,6 +83,25 @@ TEST(FileSearcher, FileSizeLimitAndLinks) {
     EXPECT_EQ(searcher.search_file((tmp / "link").string(), EntryType::Symlink, 250).size(), 1u);
     EXPECT_TRUE(searcher.search_file(tmp.path().string(), EntryType::Symlink, 250).empty());
     EXPECT_TRUE(searcher.search_file((tmp / "missing").string(), EntryType::File, 250).empty());
+
+    // A NUL among the first 2,048 bytes makes a file binary, one after them does not, however
+    // the file is read.
+    std::string nul_inside(40000, 'a'), nul_after(40000, 'a');
+    nul_inside[2047] = nul_after[2048] = '\0';
+    nul_inside += "\nneedle\n";
+    nul_after += "\nneedle\n";
+    EXPECT_TRUE(searcher.search_file(tmp.write("nul_inside", nul_inside).string(), EntryType::File, 250).empty());
+    EXPECT_EQ(searcher.search_file(tmp.write("nul_after", nul_after).string(), EntryType::File, 250).size(), 1u);
+}
+
+// "/proc/kallsyms" reports a size of 0 and then yields megabytes: the same as a file that grows
+// past the limit after its size was checked.
+TEST(FileSearcher, AFileThatGrowsPastTheLimitIsSkipped) {
+    const std::string grows = "/proc/kallsyms";
+    if (kelto::read_file(grows, 64 * 1024 * 1024).value_or("").size() <= max_searched_file_size)
+        GTEST_SKIP() << grows << " does not yield more than the limit here";
+    FileSearcher searcher(" ", true);
+    EXPECT_TRUE(searcher.search_file(grows, EntryType::File, 250).empty());
 }
 
 class ContentSearch : public ::testing::Test {

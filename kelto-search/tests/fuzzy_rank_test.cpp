@@ -43,7 +43,14 @@ TEST(FuzzyRankFiles, EveryAtomMustMatchAndScoresAdd) {
                                    *matcher.score(FuzzyAtom("main"), "app/src/main.rs"));
     EXPECT_EQ(ranked[0].path, std::filesystem::path("/w/app/src/main.rs"));
     EXPECT_EQ(ranked[0].root_name, "root");
-    EXPECT_TRUE(fuzzy_rank_files(files, "my\\ file", 30).empty());
+}
+
+// An escaped space joins one atom that needs the space itself; split there, the query would
+// also take the other two, and kept with its backslash it would take none.
+TEST(FuzzyRankFiles, AnEscapedSpaceIsPartOfTheAtom) {
+    const auto files = index_of({"my/file.txt", "my file.txt", "file/my.txt"});
+    EXPECT_EQ(displays(fuzzy_rank_files(files, "my\\ file", 30)), std::vector<std::string>{"my file.txt"});
+    EXPECT_EQ(fuzzy_rank_files(files, "my file", 30).size(), 3u);
 }
 
 TEST(FuzzyRankFiles, TiesGoToTheShorterDisplayThenIndexOrder) {
@@ -78,6 +85,22 @@ TEST(FuzzyRankFiles, LargeIndexRanksAsOneSequentialPass) {
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         EXPECT_EQ(ranked[i].display, files[expected[i].second].display) << i;
         EXPECT_EQ(ranked[i].score, expected[i].first) << i;
+    }
+}
+
+TEST(FuzzyRankFileList, RanksTheCompactIndexAlike) {
+    // The byte sets rule entries out before matching: never one that matches through case,
+    // normalisation or an escaped space.
+    const std::vector<std::string> names = {"x/main.rs.bak", "b/Main.rs", "a/main.rs", "src/domain.rs", "readme.md",
+                                            "docs/caf\u00e9.md", "my file.txt"};
+    WorkspaceFileList list({"root"});
+    for (const auto& name : names) list.add(0, "/w/" + name, 3);
+    for (const char* query : {"main", "Main", "", "zzz", "rs d", "cafe", "caf\u00e9", "my\\ f", "MD"}) {
+        std::vector<std::string> expected, got;
+        for (const auto& file : fuzzy_rank_files(index_of(names), query, 3)) expected.push_back(file.display + std::to_string(file.score));
+        for (const auto& match : fuzzy_rank_file_list(list, query, 3))
+            got.push_back(std::string(list.display(match.index)) + std::to_string(match.score));
+        EXPECT_EQ(got, expected) << query;
     }
 }
 

@@ -83,6 +83,9 @@ TEST(IgnoreRules, PatternSemantics) {
         {"\n\n   \n", "x", false, None},
         {"bad\\", "bad\\", false, None},
         {"crlf\r\nnext\r\n", "next", false, Ignore},
+        // A byte-order mark at the start of the file is no part of the first rule.
+        {"\xEF\xBB\xBF" "first", "first", false, Ignore},
+        {"\xEF\xBB\xBF" "!first", "first", false, Whitelist},
         // Later lines win; "!" re-includes.
         {"*.log\n!keep.log", "keep.log", false, Whitelist},
         {"*.log\n!keep.log", "other.log", false, Ignore},

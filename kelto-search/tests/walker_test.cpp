@@ -160,6 +160,30 @@ TEST(DirectoryWalker, DepthFirstLinksNotFollowedAndFilterPrunes) {
     EXPECT_EQ(types[static_cast<std::size_t>(link)], EntryType::Symlink);
 }
 
+// Folders listed ahead on other threads change nothing: the same entries in the same order, the
+// ignore rules and the filter applied as in a walk that lists each folder as it enters it.
+TEST(DirectoryWalker, ListingAheadGivesTheSequentialWalk) {
+    KELTO_SKIP_WITHOUT_GIT();
+    TempDir tmp;
+    testing::git(tmp.mkdir("repo"), "init -q");
+    tmp.write("repo/.gitignore", "*.log\nignored/\n");
+    tmp.write("repo/.ignore", "!keep.log\n");
+    for (int a = 0; a < 12; ++a)
+        for (int b = 0; b < 6; ++b)
+            for (const char* name : {"x.txt", "y.log", "keep.log", "ignored/z.txt", "skip/w.txt", "deep/er/v.txt"})
+                tmp.write("repo/d" + std::to_string(a) + "/e" + std::to_string(b) + "/" + name, "x");
+    const auto options = [](std::size_t threads) {
+        WalkOptions options;
+        options.entry_filter = [](const WalkEntry& entry) { return entry.name != "skip"; };
+        options.listing_threads = threads;
+        return options;
+    };
+    const auto sequential = walk(tmp / "repo", options(0));
+    EXPECT_TRUE(contains(sequential, "d11/e5/keep.log") && contains(sequential, "d11/e5/deep/er/v.txt"));
+    EXPECT_FALSE(contains(sequential, "d0/e0/y.log") || contains(sequential, "d0/e0/ignored") || contains(sequential, "d0/e0/skip"));
+    for (std::size_t threads : {1u, 4u}) EXPECT_EQ(walk(tmp / "repo", options(threads)), sequential) << threads;
+}
+
 TEST(DirectoryWalker, MissingRootYieldsNothing) {
     TempDir tmp;
     EXPECT_TRUE(walk(tmp / "missing").empty());

@@ -86,6 +86,9 @@ TEST(DiffModel, AcceptsAndRejects) {
         {"bad hunk header", "--- a\n+++ a\n@@ -x +1 @@\n-x\n", 0},
         {"line with a bad prefix", "--- a\n+++ a\n@@ -1 +1 @@\n*x\n+y\n", 0},
         {"hunk without a file", "@@ -1 +1 @@\n-x\n+y\n", 0},
+        {"git header with one short name", "diff --git x\n", 1},
+        {"git header with three bytes", "diff --git a/x\n", 1},
+        {"git header with no names", "diff --git \n", 1},
     };
     for (const Case& c : cases) {
         auto patches = parse_unified_diff(c.text);

@@ -3,6 +3,7 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/element_id.hpp"
+#include "kelto-kit/flow_layout.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-ui/tabs/welcome.hpp"
@@ -16,6 +17,8 @@ namespace kelto {
 namespace {
 
 constexpr int kBadgeRadius = 4;
+// The part of a diff's path that stays in sight however narrow the header.
+constexpr int kPathMinimumWidth = rem(8);
 
 QString label_color(ThemeColor id) { return QStringLiteral("color: %1;").arg(theme_color(id).name()); }
 
@@ -54,6 +57,25 @@ Button* header_button(const QString& id, ButtonStyle style, QWidget* parent) {
 constexpr ButtonStyle kActionStyle = ButtonStyle::Ghost;
 constexpr ButtonStyle kToggleStyle = ButtonStyle::Secondary;
 
+// The header's buttons: on one line while the header has room for it, wrapped onto further lines
+// when not, so each keeps its full width.
+class HeaderButtons : public QWidget {
+public:
+    explicit HeaderButtons(QWidget* parent) : QWidget(parent) { new FlowLayout(rem(0.375), this); }
+
+    // One line of the shown buttons; the layout's minimum is the widest of them.
+    QSize sizeHint() const override {
+        QSize line;
+        for (int i = 0; i < layout()->count(); ++i) {
+            const QWidget* button = layout()->itemAt(i)->widget();
+            if (button->isHidden()) continue;
+            line.rwidth() += (line.width() > 0 ? rem(0.375) : 0) + button->sizeHint().width();
+            line.setHeight(std::max(line.height(), button->sizeHint().height()));
+        }
+        return line;
+    }
+};
+
 QString toggle_label(bool unified) { return unified ? QStringLiteral("View: Unified") : QStringLiteral("View: Split"); }
 
 }  // namespace
@@ -82,29 +104,31 @@ EditorArea::EditorArea(Listeners listeners, QWidget* parent) : QWidget(parent), 
 Surface* EditorArea::build_file_header() {
     auto* header = header_surface(this);
     auto* row = static_cast<QHBoxLayout*>(header->layout());
-    file_path_ = new QLabel(header);
+    // The path gives way first, cut with "…": the layout sees no width wish of it, so only the
+    // room the badge and the buttons leave is its, up to its text's width. The buttons wrap once
+    // the path is down to its minimum, which keeps the start of it in sight.
+    file_path_ = new ElidedLabel({}, theme_color(ThemeColor::TextPrimary), ui_font(kTextXs, 600), header);
     file_path_->setObjectName("diff-path");
-    file_path_->setFont(ui_font(kTextXs, 600));
-    file_path_->setStyleSheet(label_color(ThemeColor::TextPrimary));
-    row->addWidget(file_path_);
+    file_path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(file_path_, 1);
     side_badge_ = badge(ui_font(kTextXs), header, row);
     side_badge_->setObjectName("diff-side");
     row->addStretch(1);
 
-    auto* right = new QHBoxLayout;
-    right->setSpacing(rem(0.375));
+    auto* buttons = new HeaderButtons(header);
+    auto* right = buttons->layout();
     for (std::size_t i = 0; i < hunk_buttons_.size(); ++i) {
-        auto* button = header_button("hunk-act", kActionStyle, header);
+        auto* button = header_button("hunk-act", kActionStyle, buttons);
         set_element_id(*button, "hunk-act", static_cast<int>(i));
         QObject::connect(button, &QAbstractButton::clicked, this,
                          [this, i] { listeners_.hunk_action(file_state_.tab_id, i); });
         right->addWidget(button);
         hunk_buttons_[i] = button;
     }
-    file_toggle_ = header_button("diff-toggle-mode", kToggleStyle, header);
+    file_toggle_ = header_button("diff-toggle-mode", kToggleStyle, buttons);
     QObject::connect(file_toggle_, &QAbstractButton::clicked, this, [this] { listeners_.toggle_diff_mode(); });
     right->addWidget(file_toggle_);
-    row->addLayout(right);
+    row->addWidget(buttons);
     return header;
 }
 
@@ -160,7 +184,10 @@ void EditorArea::show_editor(QWidget& editor) { show_page(editor, nullptr); }
 
 void EditorArea::show_file_diff(QWidget& diff, const FileDiffHeaderState& state) {
     file_state_ = state;
-    file_path_->setText(state.path);
+    file_path_->set_text(state.path);
+    const int path_width = file_path_->sizeHint().width();
+    file_path_->setMinimumWidth(std::min(path_width, kPathMinimumWidth));
+    file_path_->setMaximumWidth(path_width);
     side_badge_->setText(state.staged ? QStringLiteral("Staged Index") : QStringLiteral("Working Tree"));
     for (std::size_t i = 0; i < hunk_buttons_.size(); ++i) {
         const bool shown = i < state.hunk_labels.size();

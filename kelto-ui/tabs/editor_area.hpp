@@ -68,7 +68,7 @@ private:
     WelcomeScreen* welcome_;
 
     Surface* file_header_;
-    QLabel* file_path_;
+    ElidedLabel* file_path_;
     QLabel* side_badge_;
     std::array<Button*, kMaxHunkButtons> hunk_buttons_{};
     Button* file_toggle_;

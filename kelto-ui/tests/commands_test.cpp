@@ -31,6 +31,40 @@ TEST(CommandTable, IdsAreUniqueAndTitledByCategory) {
     EXPECT_EQ(COMMANDS.front().id, "open_folder");
 }
 
+TEST(CommandTable, PinsEveryRowInOrder) {
+    struct Row {
+        std::string_view id, title, shortcut, category;
+    };
+    const Row expected[] = {
+        {"open_folder", "Workspace: Open Folder...", "", "Workspace"},
+        {"open_workspace", "Workspace: Open .code-workspace / .sublime-project...", "", "Workspace"},
+        {"quick_open", "File: Quick Open", "Ctrl+P", "File"},
+        {"save_file", "File: Save Active File", "Ctrl+S", "File"},
+        {"close_tab", "View: Close Active Tab", "Ctrl+W", "View"},
+        {"toggle_sidebar", "View: Toggle Sidebar", "Ctrl+B", "View"},
+        {"toggle_terminal", "Terminal: Toggle Integrated Terminal", "Ctrl+`", "Terminal"},
+        {"new_terminal", "Terminal: New Terminal in Active Repo", "Ctrl+Shift+`", "Terminal"},
+        {"new_terminal_in_folder", "Terminal: Open Terminal in Folder / Repo...", "", "Terminal"},
+        {"toggle_soft_wrap", "Editor: Toggle Soft Wrap", "", "Editor"},
+        {"toggle_ignored", "Explorer: Toggle Ignored Folders (node_modules / .next)", "", "Explorer"},
+        {"search_workspace", "Search: Find in Workspace", "Ctrl+Shift+F", "Search"},
+        {"refresh_git", "Git: Refresh All Repositories", "Ctrl+Shift+G", "Git"},
+        {"git_stage_all", "Git: Stage All Changes in Active Repo", "", "Git"},
+        {"ai_generate_commit", "AI: Generate Commit Message (GPU / CPU)", "Ctrl+Alt+G", "AI"},
+        {"ai_free_vram", "AI: Free GPU VRAM / Unload Model Now", "", "AI"},
+        {"toggle_diff_mode", "Git: Toggle Diff View (Unified / Split)", "", "Git"},
+        {"open_settings", "Preferences: Open Kelto Settings", "Ctrl+,", "Preferences"},
+    };
+    ASSERT_EQ(COMMANDS.size(), std::size(expected));
+    for (std::size_t i = 0; i < COMMANDS.size(); ++i) {
+        SCOPED_TRACE(expected[i].id);
+        EXPECT_EQ(COMMANDS[i].id, expected[i].id);
+        EXPECT_EQ(COMMANDS[i].title, expected[i].title);
+        EXPECT_EQ(COMMANDS[i].shortcut, expected[i].shortcut);
+        EXPECT_EQ(COMMANDS[i].category, expected[i].category);
+    }
+}
+
 TEST(CommandTable, EnterChoosesTheFirstMatchingRow) {
     struct Case {
         std::string_view query;

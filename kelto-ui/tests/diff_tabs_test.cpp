@@ -59,7 +59,7 @@ TEST_F(DiffTabsTest, FileDiffOpensOnceAndShowsItsHeader) {
     const auto& tab = std::get<FileDiffTab>(view.tabs[0]);
     EXPECT_EQ(tab.title, "main.rs (Working)");
     EXPECT_EQ(tab.hunks.size(), 9u);
-    EXPECT_EQ(label("diff-path"), "src/main.rs");
+    EXPECT_EQ(element<ElidedLabel>("diff-path")->text(), "src/main.rs");
     EXPECT_EQ(label("diff-side"), "Working Tree");
     for (int i = 0; i < 6; ++i) {
         const bool expected = static_cast<std::size_t>(i) < tab.hunks.size();
@@ -172,6 +172,38 @@ TEST_F(DiffTabsTest, CommitTitleCutsCharactersNotBytes) {
         EXPECT_EQ(tab_title(view.tabs[0]), c.title);
         EXPECT_TRUE(diff_view(view, 0).patches().empty());
     }
+}
+
+TEST_F(DiffTabsTest, NarrowFileHeaderCutsThePathAndKeepsEveryButtonWhole) {
+    const std::string path = "src/" + std::string(60, 'p') + "/deeply/nested/folder/main.rs";
+    repo.write(path, numbered_lines(1, 90));
+    repo.commit_all("Add a file under a long path");
+    repo.write(path, numbered_lines(1, 90, 10));  // nine hunks: six buttons
+    auto& view = make_view();
+    view.resize(900, 700);
+    view.show();
+    view.open_file_diff(repo.path(), path, false, false);
+    frame();
+    auto* header = element("diff-toggle-mode")->parentWidget();
+    std::vector<QWidget*> buttons;
+    for (int i = 0; i < 6; ++i) buttons.push_back(hunk_button(i));
+    buttons.push_back(element("diff-toggle-mode"));
+    for (QWidget* button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_TRUE(shown(button));
+        EXPECT_EQ(button->size(), button->sizeHint());
+        EXPECT_TRUE(header->rect().contains(button->geometry())) << button->x() << " " << button->y();
+    }
+    auto* path_label = element<ElidedLabel>("diff-path");
+    EXPECT_EQ(path_label->text(), QString::fromStdString(path));
+    EXPECT_TRUE(path_label->shown_text().endsWith(QChar(0x2026)));
+    EXPECT_GT(path_label->width(), 0);
+
+    // With room to spare the whole path shows and the badge follows it at the group's gap.
+    view.resize(4000, 700);
+    frame();
+    EXPECT_EQ(path_label->shown_text().toStdString(), path);
+    EXPECT_EQ(element("diff-side")->parentWidget()->x() - path_label->geometry().right() - 1, 8);
 }
 
 TEST_F(DiffTabsTest, CommitHeaderCutsOnlyTheSubject) {

@@ -67,8 +67,14 @@ TEST_F(StatusTest, ErrorStaysUntilReplaced) {
 
 TEST_F(StatusTest, TimerOutlivingTheViewDoesNothing) {
     make_view().set_status("bye", false);
+    ASSERT_EQ(timers.size(), 1u);
+    const PendingTimer timer = timers.front();
+    EXPECT_NE(timer.context, nullptr);
     TearDown();
-    fire_next_timer();
+    // The timer belongs to the view, so the event loop drops it with the view.
+    EXPECT_EQ(timer.context, nullptr);
+    // Run anyway, its own guard keeps it off the freed view (a touch would be a use after free).
+    timer.callback();
 }
 
 }  // namespace
