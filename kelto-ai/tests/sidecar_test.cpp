@@ -114,17 +114,24 @@ TEST(SidecarWatchdog, KeepAliveZeroStopsAfterTheMinimumSleep) {
     EXPECT_TRUE(eventually([&] { return handle.holders() == 1; }));
 }
 
+// Longer seconds where a test races the watchdog, so a busy machine cannot turn the result.
+AiTimings slow_seconds() {
+    AiTimings timings = fast_timings();
+    timings.keep_alive_second = 100ms;
+    return timings;
+}
+
 TEST(SidecarWatchdog, KeepAliveThreeSleepsFiveAndTestsThree) {
     Runtime runtime;
     for (const bool used_late : {false, true}) {
         SCOPED_TRACE(used_late);
         SidecarHandle handle;
         record_server(handle);
-        spawn_sidecar_watchdog(handle, 3, fast_timings(), runtime.context());
-        // Used again after 1 s: idle 4 s at the wake-up (5 s), stopped. Used after 4 s: idle 1 s, kept.
-        std::this_thread::sleep_for(used_late ? 80ms : 20ms);
+        spawn_sidecar_watchdog(handle, 3, slow_seconds(), runtime.context());
+        // Used again after 1 s: idle 4 s at the wake-up (5 s), stopped. After 3.5 s: idle 1.5 s, kept.
+        std::this_thread::sleep_for(used_late ? 350ms : 100ms);
         handle.with_slot([](auto& slot) { slot->last_used = Clock::now(); });
-        ASSERT_TRUE(eventually([&] { return handle.holders() == 1; }, 1s));  // the watchdog has acted
+        ASSERT_TRUE(eventually([&] { return handle.holders() == 1; }, 2s));  // the watchdog has acted
         EXPECT_EQ(recorded(handle), used_late);
         stop_sidecar(handle);
     }
@@ -134,13 +141,13 @@ TEST(SidecarWatchdog, AServerUsedAgainIsLeftToTheLaterWatchdog) {
     Runtime runtime;
     SidecarHandle handle;
     record_server(handle);
-    AiTimings timings = fast_timings();
-    spawn_sidecar_watchdog(handle, 10, timings, runtime.context());  // wakes at 200 ms
-    std::this_thread::sleep_for(100ms);
-    spawn_sidecar_watchdog(handle, 10, timings, runtime.context());  // a second generation; wakes at 300 ms
-    std::this_thread::sleep_for(150ms);
-    EXPECT_TRUE(recorded(handle));  // the first watchdog found it used 150 ms (7 s) ago
-    ASSERT_TRUE(eventually([&] { return !recorded(handle); }, 1s));
+    const AiTimings timings = slow_seconds();
+    spawn_sidecar_watchdog(handle, 6, timings, runtime.context());  // wakes at 600 ms
+    std::this_thread::sleep_for(200ms);
+    spawn_sidecar_watchdog(handle, 6, timings, runtime.context());  // a second generation; wakes at 800 ms
+    ASSERT_TRUE(eventually([&] { return handle.holders() == 2; }, 2s));  // the first has acted
+    EXPECT_TRUE(recorded(handle));  // it found the server used 4 s ago
+    ASSERT_TRUE(eventually([&] { return !recorded(handle); }, 2s));
 }
 
 TEST(SidecarWatchdog, NeverStopsAServerInUse) {
@@ -149,9 +156,8 @@ TEST(SidecarWatchdog, NeverStopsAServerInUse) {
     record_server(handle, Clock::now() - 1h);
     handle.with_slot([](auto& slot) { slot->in_use = 1; });
     spawn_sidecar_watchdog(handle, 0, fast_timings(), runtime.context());
-    std::this_thread::sleep_for(250ms);
+    ASSERT_TRUE(eventually([&] { return handle.holders() == 1; }));  // the watchdog has acted and let go
     EXPECT_TRUE(recorded(handle));
-    EXPECT_EQ(handle.holders(), 1);  // the watchdog has acted and let go
     stop_sidecar(handle);
 }
 

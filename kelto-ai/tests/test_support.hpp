@@ -25,6 +25,7 @@ inline AiTimings fast_timings() {
     AiTimings t;
     t.probe_timeout = 500ms;
     t.probe_pause = 10ms;
+    t.probe_attempts = 300;  // a server that starts slowly on a busy machine still makes it
     t.list_timeout = 1s;
     t.unload_timeout = 1s;
     t.chat_timeout = 5s;
