@@ -39,6 +39,29 @@ ProcessOutput run_child(std::vector<std::string> args, std::optional<std::string
     return result ? *result : ProcessOutput{};
 }
 
+TEST(WindowsProcess, KillEndsARunningChildAndWaitSeesItGone) {
+    auto child = start_process(ProcessSpec{.program = path_to_utf8(test_child()), .args = {"wait"}, .capture_output = false});
+    ASSERT_TRUE(child);
+    EXPECT_GT(child->id(), 0);
+    EXPECT_EQ(child->has_exited(), false);
+    ASSERT_TRUE(child->kill());
+    ASSERT_TRUE(child->wait());
+    EXPECT_EQ(child->has_exited(), true);
+    child->detach();
+    EXPECT_EQ(child->id(), -1);
+    EXPECT_FALSE(child->wait());
+}
+
+TEST(WindowsProcess, UncapturedOutputGoesNowhere) {
+    auto child = start_process(ProcessSpec{.program = path_to_utf8(test_child()), .args = {"outputs", "4"}, .capture_output = false});
+    ASSERT_TRUE(child);
+    const auto output = child->finish();
+    ASSERT_TRUE(output) << output.error().full_text();
+    EXPECT_EQ(output->out, "");
+    EXPECT_EQ(output->err, "");
+    EXPECT_EQ(output->exit_code, 4);
+}
+
 TEST(WindowsPaths, AnUnpairedSurrogateIsShownAsOneReplacementAndKeptExactly) {
     const fs::path path = fs::path(L"C:\\projects") / kLoneSurrogate;
     EXPECT_EQ(path_display(path), "C:\\projects\\a\xEF\xBF\xBD" "b");

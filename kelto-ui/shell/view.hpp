@@ -2,6 +2,7 @@
 // The one main view: every piece of UI state of the window and the handlers that change it.
 // Handlers change fields and call `notify()`; `render()` brings the widgets in line with the fields.
 
+#include "kelto-ai/ai_event.hpp"
 #include "kelto-ai/hardware.hpp"
 #include "kelto-ai/sidecar.hpp"
 #include "kelto-config/session.hpp"
@@ -12,6 +13,7 @@
 #include "kelto-platform/paths.hpp"
 #include "kelto-kit/ui_runtime.hpp"
 #include "kelto-platform/error.hpp"
+#include "kelto-platform/runtime.hpp"
 #include "kelto-ui/explorer/tree_rows.hpp"
 #include "kelto-ui/shell/panel_types.hpp"
 #include "kelto-ui/shell/view_services.hpp"
@@ -131,6 +133,28 @@ public:
     void generate_ai_commit();
     void render_git_panel();
 
+    // The AI engine's jobs: the streamed commit message, the model list, Free VRAM.
+    using ModelList = Result<std::vector<std::string>>;
+    // The unload's outcome; none when Ollama was not online at start-up and nothing was sent.
+    using UnloadOutcome = std::optional<Status>;
+    void spawn_ai_commit_receiver(AiEventReceiver events);
+    // `received` is the text streamed so far in this generation; `box_before` what the commit box
+    // held when it started, put back when the generation fails.
+    void apply_ai_commit_stream(AiEvent event, std::string& received, const std::string& box_before);
+    void fetch_ollama_models();
+    // Stops the managed server and the AI jobs when the application quits, also when the view
+    // itself is never destroyed.
+    void stop_ai_on_quit();
+    static void model_list_job(const std::string& url, const AiTimings& timings, const Sender<ModelList>& result,
+                               const TaskContext& ctx);
+    void spawn_model_list(Receiver<ModelList> result);
+    void apply_model_list(ModelList outcome);
+    void free_ai_vram();
+    static void unload_job(const std::string& url, const std::string& model, bool online, const AiTimings& timings,
+                           const Sender<UnloadOutcome>& done, const TaskContext& ctx);
+    void spawn_free_vram(Result<bool> stopped, Receiver<UnloadOutcome> done);
+    void on_vram_released(const Result<bool>& stopped, const UnloadOutcome& unloaded);
+
     // Element handlers of the source-control panel.
     void on_select_repo(std::size_t index);
     void on_repo_filter(bool dirty);
@@ -193,7 +217,8 @@ public:
     void on_fs_prompt_input(InputEvent event);
 
     QWidget* focus_handle;
-    // `runtime`, the AI jobs' async runtime, joins here with the commit-message engine.
+    // The AI jobs' async runtime; declared before `sidecar`, so it stops after the view's holder is gone.
+    Runtime runtime;
     std::vector<QMetaObject::Connection> _subscriptions;
     Settings settings;
     SessionState session;
