@@ -1,5 +1,6 @@
 #include "kelto-ai/ollama.hpp"
 
+#include "kelto-ai/tests/chat_run.hpp"
 #include "kelto-ai/tests/fake_servers.hpp"
 #include "kelto-ai/tests/test_support.hpp"
 
@@ -162,22 +163,10 @@ TEST_F(OllamaServer, UnloadPostsTheModelWithKeepAliveZero) {
     EXPECT_EQ(unload_ollama_model(fake.url(), "m", timings).error().outermost(), "Ollama unload failed with HTTP 404 Not Found");
 }
 
-// Chat exchanges over the raw server, byte by byte as a test writes them.
-struct ChatRun {
-    Result<std::string> answer = fail("not run");
-    std::vector<std::string> tokens;
-    std::vector<RawRequest> requests;
-};
-
 ChatRun chat_against(RawHttpServer::Handler handler, std::string suffix = "", AiTimings timings = fast_timings()) {
-    RawHttpServer server(std::move(handler));
-    auto [tx, rx] = make_channel<AiEvent>();
-    ChatRun run;
-    run.answer = stream_ollama_chat({.base_url = server.url() + suffix, .model = "m", .keep_alive_secs = 15, .system = "S", .user = "U"}, tx,
-                                    timings);
-    run.tokens = texts_of(drain(rx), AiEvent::Kind::Token);
-    run.requests = server.requests();
-    return run;
+    return run_chat(std::move(handler), [&](const std::string& url, Sender<AiEvent>& tx) {
+        return stream_ollama_chat({.base_url = url + suffix, .model = "m", .keep_alive_secs = 15, .system = "S", .user = "U"}, tx, timings);
+    });
 }
 
 RawHttpServer::Handler ndjson(std::vector<std::string> pieces, std::chrono::milliseconds gap = 0ms) {

@@ -1,5 +1,6 @@
 #include "kelto-ai/openai_chat.hpp"
 
+#include "kelto-ai/tests/chat_run.hpp"
 #include "kelto-ai/tests/fake_servers.hpp"
 #include "kelto-ai/tests/test_support.hpp"
 
@@ -46,20 +47,10 @@ TEST(OpenAiJson, StreamChunks) {
     }
 }
 
-struct ChatRun {
-    Result<std::string> answer = fail("not run");
-    std::vector<std::string> tokens;
-    std::vector<RawRequest> requests;
-};
-
 ChatRun chat_against(RawHttpServer::Handler handler, std::string suffix = "", AiTimings timings = fast_timings()) {
-    RawHttpServer server(std::move(handler));
-    auto [tx, rx] = make_channel<AiEvent>();
-    ChatRun run;
-    run.answer = stream_openai_chat({.base_url = server.url() + suffix, .model = "m", .system = "S", .user = "U"}, tx, timings);
-    run.tokens = texts_of(drain(rx), AiEvent::Kind::Token);
-    run.requests = server.requests();
-    return run;
+    return run_chat(std::move(handler), [&](const std::string& url, Sender<AiEvent>& tx) {
+        return stream_openai_chat({.base_url = url + suffix, .model = "m", .system = "S", .user = "U"}, tx, timings);
+    });
 }
 
 RawHttpServer::Handler sse(std::vector<std::string> pieces, std::chrono::milliseconds gap = 0ms) {
