@@ -10,9 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +37,8 @@ std::vector<std::string> path_lines() {
 }
 
 // The first `count` paths as the app indexes them, under one workspace folder "/usr".
-kelto::WorkspaceFileList indexed_paths(std::size_t count) {
+kelto::WorkspaceFileList indexed_paths(const std::vector<std::string>& lines, std::size_t count) {
     kelto::WorkspaceFileList files({"usr"});
-    const auto lines = path_lines();
     for (std::size_t i = 0; i < std::min(count, lines.size()); ++i) files.add(0, "/usr/" + lines[i], 5);
     return files;
 }
@@ -57,7 +59,7 @@ double processor_ms() {
 // One keystroke in quick open: the whole index ranked, the best 30 kept. "cpu_ms" is the
 // processor time of all threads per keystroke: what a machine with idle processors divides.
 void keystroke(benchmark::State& state, std::size_t count, const char* query) {
-    const kelto::WorkspaceFileList files = indexed_paths(count);
+    const kelto::WorkspaceFileList files = indexed_paths(path_lines(), count);
     if (files.size() < count) return state.SkipWithError("KELTO_BENCH_PATHS lists too few paths");
     std::size_t found = 0;
     const double before = processor_ms();
@@ -75,6 +77,26 @@ KELTO_KEYSTROKE(25k/share_doc_copy, 25000, "share doc copy");
 KELTO_KEYSTROKE(100k/config, 100000, "config");
 KELTO_KEYSTROKE(100k/include_hpp, 100000, "include hpp");
 KELTO_KEYSTROKE(100k/share_doc_copy, 100000, "share doc copy");
+
+// Freeing a replaced index, which the app does on its UI thread: it has to fit well within a frame.
+void free_index(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto lines = path_lines();
+    if (lines.size() < count) return state.SkipWithError("KELTO_BENCH_PATHS lists too few paths");
+    std::vector<double> us;
+    for (auto _ : state) {
+        std::optional<kelto::WorkspaceFileList> files(indexed_paths(lines, count));
+        const auto start = std::chrono::steady_clock::now();
+        files.reset();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        us.push_back(elapsed.count() * 1e6);
+    }
+    std::ranges::sort(us);
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["max_us"] = us.back();
+}
+BENCHMARK(free_index)->Arg(25'000)->Arg(100'000)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 // Indexing a workspace and freeing the index again: the app pays both.
 void index_and_free(benchmark::State& state) {

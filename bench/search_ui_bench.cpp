@@ -31,13 +31,13 @@ using Clock = std::chrono::steady_clock;
 
 QApplication& app() { return bench_app("kelto-search-ui-bench"); }
 
-std::vector<WorkspaceFile> indexed_paths(std::size_t count) {
-    std::vector<WorkspaceFile> files;
+// The first `count` paths as the app indexes them, under one workspace folder "/usr".
+WorkspaceFileList indexed_paths(std::size_t count) {
+    WorkspaceFileList files({"usr"});
     const char* list = std::getenv("KELTO_BENCH_PATHS");
     if (list == nullptr) return files;
     std::ifstream in(list);
-    for (std::string line; files.size() < count && std::getline(in, line);)
-        files.push_back({"usr", "/usr/" + line, line, line});
+    for (std::string line; files.size() < count && std::getline(in, line);) files.add(0, "/usr/" + line, 5);
     return files;
 }
 

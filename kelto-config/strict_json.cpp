@@ -15,7 +15,7 @@ public:
     std::string error;
 
     bool null() override { return add(Kind::Null); }
-    bool boolean(bool) override { return add(Kind::Boolean); }
+    bool boolean(bool value) override { return add(Kind::Boolean, value ? "true" : "false"); }
     bool number_integer(number_integer_t) override { return add(Kind::Number); }
     bool number_unsigned(number_unsigned_t) override { return add(Kind::Number); }
     bool number_float(number_float_t, const string_t&) override { return add(Kind::Number); }
@@ -116,6 +116,17 @@ Status JsonCursor::read_array(const std::function<Status()>& read_element) {
 Result<std::string> JsonCursor::read_string() {
     if (peek().kind != Kind::String) return unexpected_value("a string");
     return events_[pos_++].text;
+}
+
+Result<bool> JsonCursor::read_bool() {
+    if (peek().kind != Kind::Boolean) return unexpected_value("a boolean");
+    return events_[pos_++].text == "true";
+}
+
+bool JsonCursor::take_null() {
+    if (peek().kind != Kind::Null) return false;
+    ++pos_;
+    return true;
 }
 
 Result<std::optional<std::string>> JsonCursor::read_optional_string() {

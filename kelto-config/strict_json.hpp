@@ -35,6 +35,9 @@ public:
     Status read_array(const std::function<Status()>& read_element);
 
     Result<std::string> read_string();
+    Result<bool> read_bool();
+    // Consumes a null and returns true; any other value is left for the caller.
+    bool take_null();
     Result<std::optional<std::string>> read_optional_string();  // a string, or null for none
     Result<std::vector<std::string>> read_string_array();
 

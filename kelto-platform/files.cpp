@@ -28,6 +28,7 @@ namespace {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -127,6 +128,50 @@ std::string temporary_suffix() {
 }
 
 #ifndef _WIN32
+using File = FileDescriptor;
+using KeptBits = mode_t;  // the permission bits
+#else
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    ~FileHandle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    // Closes now, so that a failing close can be reported.
+    bool close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)); }
+
+private:
+    HANDLE handle_;
+};
+
+using File = FileHandle;
+using KeptBits = DWORD;  // the attributes a new file takes over
+#endif
+
+// What a save must respect of the file it replaces.
+struct ExistingFile {
+    bool read_only = false;
+    bool has_other_links = false;
+    KeptBits kept = 0;
+};
+
+#ifndef _WIN32
+Result<std::optional<ExistingFile>> inspect(const fs::path& target) {
+    struct stat st{};
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return fail(Error::from_errno(errno));
+    }
+    return ExistingFile{.read_only = (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0,
+                        .has_other_links = st.st_nlink > 1,
+                        .kept = st.st_mode & 07777};
+}
+
 Status write_all(int fd, std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -149,13 +194,109 @@ Status write_in_place(const fs::path& target, std::string_view bytes) {
     return {};
 }
 
-// Writes the temporary file, already open; on failure it is gone again. `mode` is set explicitly
-// because the mode given to open is narrowed by the umask.
-Status fill_temporary(FileDescriptor& fd, const fs::path& temp, std::string_view bytes, std::optional<mode_t> mode) {
-    Status written = !mode || ::fchmod(fd.get(), *mode) == 0 ? write_all(fd.get(), bytes) : fail(Error::from_errno(errno));
+Result<File> create_temporary(const fs::path& temp) {
+    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return fail(Error::from_errno(errno));
+    return fd;
+}
+
+// Writes the temporary file; on failure it is gone again. The mode is set explicitly because the
+// mode given to open is narrowed by the umask; a new file keeps that narrowed one.
+Status fill_temporary(File& fd, const fs::path& temp, std::string_view bytes, const std::optional<ExistingFile>& existing) {
+    Status written = !existing || ::fchmod(fd.get(), existing->kept) == 0 ? write_all(fd.get(), bytes) : fail(Error::from_errno(errno));
     if (written && (::fsync(fd.get()) != 0 || fd.close() != 0)) written = fail(Error::from_errno(errno));
     if (!written) ::unlink(temp.c_str());
     return written;
+}
+
+Status move_over(const fs::path& temp, const fs::path& target, bool /*replaces: rename does both alike*/) {
+    if (::rename(temp.c_str(), target.c_str()) == 0) return {};
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return fail(Error::from_errno(err));
+}
+#else
+Error windows_error(DWORD code) { return Error::from_error_code(std::error_code(static_cast<int>(code), std::system_category())); }
+Error last_error() { return windows_error(GetLastError()); }
+
+// Archive is not taken over: a changed file is marked for the next backup, as any write marks it.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+Result<std::optional<ExistingFile>> inspect(const fs::path& target) {
+    const FileHandle file(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.valid()) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return std::nullopt;
+        return fail(windows_error(err));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) return fail(last_error());
+    return ExistingFile{.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0,
+                        .has_other_links = info.nNumberOfLinks > 1,
+                        .kept = info.dwFileAttributes & kKeptAttributes};
+}
+
+Status write_all(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::size_t{1} << 30));
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return fail(last_error());
+        if (written == 0) return fail(Error::from_errno(EIO));  // a write that takes nothing would loop forever
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+// As on POSIX, the file is cut only after the new content has arrived.
+Status write_in_place(const fs::path& target, std::string_view bytes) {
+    FileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    if (!file.valid()) return fail(last_error());
+    KELTO_CHECK(write_all(file.get(), bytes));
+    if (!SetEndOfFile(file.get()) || !FlushFileBuffers(file.get()) || !file.close()) return fail(last_error());
+    return {};
+}
+
+// Windows' messages name no file, so the error does.
+Result<File> create_temporary(const fs::path& temp) {
+    FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return fail(last_error().context("failed to write " + path_display(temp)));
+    return file;
+}
+
+// The archive mark is what a new file gets anyway; zero would leave every attribute as it was.
+Status set_attributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO info{};  // times left at zero stay as they are
+    info.FileAttributes = attributes | FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info)) return fail(last_error());
+    return {};
+}
+
+// Writes the temporary file with the attributes kept; on failure it is gone again.
+Status fill_temporary(File& file, const fs::path& temp, std::string_view bytes, const std::optional<ExistingFile>& existing) {
+    Status written = existing ? set_attributes(file.get(), existing->kept) : Status{};
+    if (written) written = write_all(file.get(), bytes);
+    if (written && !FlushFileBuffers(file.get())) written = fail(last_error());
+    if (!file.close() && written) written = fail(last_error());
+    if (!written) DeleteFileW(temp.c_str());
+    return written;
+}
+
+Status discard(const fs::path& temp, Error error) {
+    DeleteFileW(temp.c_str());
+    return fail(std::move(error));
+}
+
+// ReplaceFileW also keeps the old file's access rights and creation time; a new file is moved.
+Status move_over(const fs::path& temp, const fs::path& target, bool replaces) {
+    if (replaces) {
+        if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) return {};
+        // Only this failure leaves the old file removed; the move below puts the new one in its place.
+        if (GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT) return discard(temp, last_error());
+    }
+    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    return discard(temp, last_error());
 }
 #endif
 
@@ -163,52 +304,23 @@ Status fill_temporary(FileDescriptor& fd, const fs::path& temp, std::string_view
 
 Status write_file_atomically(const fs::path& requested, std::string_view bytes) {
     const fs::path target = resolve_link_target(requested);
+    const std::optional<ExistingFile> existing = KELTO_TRY(inspect(target));
+    if (existing) {
+        // Checked here because a rename would replace the file whatever its permissions say.
+        if (existing->read_only) return fail(Error::from_errno(EACCES));
+        // A rename would leave the other links with the old content.
+        if (existing->has_other_links) return write_in_place(target, bytes);
+    }
     fs::path temp = target;
     temp += temporary_suffix();
-
-#ifndef _WIN32
-    std::optional<mode_t> mode;  // a new file takes the usual mode, narrowed by the umask
-    struct stat st{};
-    if (::stat(target.c_str(), &st) == 0) {
-        // Checked here because a rename would replace the file whatever its permission bits say.
-        if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return fail(Error::from_errno(EACCES));
-        if (st.st_nlink > 1) return write_in_place(target, bytes);
-        mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return fail(Error::from_errno(errno));
-    }
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
+    Result<File> file = create_temporary(temp);
+    if (!file) {
         // A folder that takes no new file may still hold a file that can be written.
-        if (mode) return write_in_place(target, bytes);
-        return fail(Error::from_errno(errno));
+        if (existing) return write_in_place(target, bytes);
+        return fail(std::move(file).error());
     }
-    KELTO_CHECK(fill_temporary(fd, temp, bytes, mode));
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(Error::from_errno(err));
-    }
-    return {};
-#else
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return fail("failed to write " + path_display(temp));
-        }
-    }
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const auto err = static_cast<int>(GetLastError());
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return fail(Error::from_error_code(std::error_code(err, std::system_category())));
-    }
-    return {};
-#endif
+    KELTO_CHECK(fill_temporary(*file, temp, bytes, existing));
+    return move_over(temp, target, existing.has_value());
 }
 
 }  // namespace kelto

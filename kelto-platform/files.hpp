@@ -27,10 +27,12 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t lim
 
 // Replaces the file's content so that a crash or a full disk leaves either the old or the new
 // content whole: a temporary file in the same folder is written, flushed and renamed over the
-// target, with the target's permission bits. When the target is a symbolic link, the file it
-// points to is replaced. A read-only target fails with "permission denied" and stays as it is.
-// A target with more than one hard link, or in a folder where no temporary file can be created,
-// is overwritten in place instead, so that the links and the file's identity survive.
+// target, with the target's permission bits (on Windows its hidden, system and not-indexed
+// attributes, and through ReplaceFileW its access rights). When the target is a symbolic link,
+// the file it points to is replaced. A read-only target (on Windows: one with the read-only
+// attribute) fails with "Permission denied" and stays as it is. A target with more than one hard
+// link, or in a folder where no temporary file can be created, is overwritten in place instead,
+// so that the links and the file's identity survive.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates the folder with every missing parent; an existing folder is no error.

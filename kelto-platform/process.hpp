@@ -24,6 +24,8 @@ struct ProcessSpec {
     std::vector<std::pair<std::string, std::string>> extra_env;
     // Unset: the child's standard input is the null device. Set: written to a pipe, then closed.
     std::optional<std::string> input;
+    // False: standard output and error go to the null device (a server nobody reads from).
+    bool capture_output = true;
 };
 
 struct ProcessOutput {
@@ -49,6 +51,19 @@ public:
     // Writes the input while reading both outputs at once (a child that writes much before it
     // reads cannot deadlock), then waits for the exit. Call once.
     Result<ProcessOutput> finish();
+
+    // Whether the child has exited, without blocking.
+    Result<bool> has_exited();
+    // Ends the child forcibly, with no request to shut down first. A child that has already
+    // exited and been waited for is left alone (its id may belong to another process by now).
+    Status kill();
+    // Waits, with no time limit, until the child has exited.
+    Status wait();
+    // Lets the child run on by itself: nothing waits for it here any more, and nothing stops it.
+    // On POSIX a background thread reaps it when it exits, so it never lingers as a zombie.
+    void detach();
+    // The operating system's id of the child.
+    long id() const;
 
     struct Impl;
 

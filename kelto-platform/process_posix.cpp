@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -139,6 +140,21 @@ struct ChildProcess::Impl {
     Fd err;
     std::string pending_input;
     bool reaped = false;
+    int wait_status = 0;
+
+    // Waits for the child; with `block` false only when it has already exited. True once reaped.
+    Result<bool> reap(bool block) {
+        if (reaped) return true;
+        for (;;) {
+            const pid_t got = ::waitpid(pid, &wait_status, block ? 0 : WNOHANG);
+            if (got == pid) {
+                reaped = true;
+                return true;
+            }
+            if (got == 0) return false;
+            if (errno != EINTR) return fail(Error::from_errno(errno));
+        }
+    }
 
     ~Impl() {
         input.reset();
@@ -207,11 +223,8 @@ struct ChildProcess::Impl {
                 }
             }
         }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) == -1) {
-            if (errno != EINTR) return fail(Error::from_errno(errno));
-        }
-        reaped = true;
+        KELTO_TRY(reap(true));
+        const int status = wait_status;
         if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
         else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
         return result;
@@ -223,7 +236,46 @@ ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 ChildProcess::~ChildProcess() = default;
 
-Result<ProcessOutput> ChildProcess::finish() { return impl_->finish(); }
+namespace {
+std::unexpected<Error> no_child() { return fail(Error::from_errno(ECHILD)); }
+}  // namespace
+
+Result<ProcessOutput> ChildProcess::finish() {
+    if (!impl_) return no_child();
+    return impl_->finish();
+}
+
+Result<bool> ChildProcess::has_exited() {
+    if (!impl_) return no_child();
+    return impl_->reap(false);
+}
+
+Status ChildProcess::kill() {
+    if (!impl_) return no_child();
+    if (impl_->reaped) return {};
+    if (::kill(impl_->pid, SIGKILL) != 0) return fail(Error::from_errno(errno));
+    return {};
+}
+
+Status ChildProcess::wait() {
+    if (!impl_) return no_child();
+    KELTO_TRY(impl_->reap(true));
+    return {};
+}
+
+void ChildProcess::detach() {
+    if (!impl_) return;
+    impl_->input.reset();
+    impl_->out.reset();
+    impl_->err.reset();
+    if (!impl_->reaped) {
+        // The destructor of Impl waits for the child; on a thread of its own nobody waits for that.
+        std::thread([impl = std::shared_ptr<Impl>(std::move(impl_))] {}).detach();
+    }
+    impl_.reset();
+}
+
+long ChildProcess::id() const { return impl_ ? static_cast<long>(impl_->pid) : -1; }
 
 Result<ChildProcess> start_process(const ProcessSpec& spec) {
     Pipe input;
@@ -233,8 +285,17 @@ Result<ChildProcess> start_process(const ProcessSpec& spec) {
         input.read = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (!input.read.open()) return fail(Error::from_errno(errno));
     }
-    Pipe out = KELTO_TRY(make_pipe());
-    Pipe err = KELTO_TRY(make_pipe());
+    Pipe out;
+    Pipe err;
+    if (spec.capture_output) {
+        out = KELTO_TRY(make_pipe());
+        err = KELTO_TRY(make_pipe());
+    } else {
+        out.write = Fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (!out.write.open()) return fail(Error::from_errno(errno));
+        err.write = Fd(::fcntl(out.write.get(), F_DUPFD_CLOEXEC, 0));
+        if (!err.write.open()) return fail(Error::from_errno(errno));
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -160,7 +160,7 @@ struct ChildProcess::Impl {
         std::thread err_reader;
         std::thread writer;
         try {
-            err_reader = std::thread([&] { err_ok = read_all(err.get(), result.err); });
+            err_reader = std::thread([&] { err_ok = !err.open() || read_all(err.get(), result.err); });
             if (input.open()) {
                 writer = std::thread([&] {
                     std::size_t written = 0;
@@ -189,7 +189,7 @@ struct ChildProcess::Impl {
             if (err_reader.joinable()) err_reader.join();
             return fail(Error::from_error_code(e.code()));
         }
-        const bool out_ok = read_all(out.get(), result.out);
+        const bool out_ok = !out.open() || read_all(out.get(), result.out);
         const DWORD out_error = out_ok ? 0 : ::GetLastError();
         if (writer.joinable()) writer.join();
         err_reader.join();
@@ -209,7 +209,39 @@ ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
 ChildProcess::~ChildProcess() = default;
 
-Result<ProcessOutput> ChildProcess::finish() { return impl_->finish(); }
+namespace {
+std::unexpected<Error> no_child() {
+    return fail(Error::from_error_code(std::error_code(ERROR_INVALID_HANDLE, std::system_category())));
+}
+}  // namespace
+
+Result<ProcessOutput> ChildProcess::finish() {
+    if (!impl_) return no_child();
+    return impl_->finish();
+}
+
+Result<bool> ChildProcess::has_exited() {
+    if (!impl_) return no_child();
+    const DWORD rc = ::WaitForSingleObject(impl_->process.get(), 0);
+    if (rc == WAIT_FAILED) return fail(last_error());
+    return rc == WAIT_OBJECT_0;
+}
+
+Status ChildProcess::kill() {
+    if (!impl_) return no_child();
+    if (!::TerminateProcess(impl_->process.get(), 1)) return fail(last_error());
+    return {};
+}
+
+Status ChildProcess::wait() {
+    if (!impl_) return no_child();
+    if (::WaitForSingleObject(impl_->process.get(), INFINITE) == WAIT_FAILED) return fail(last_error());
+    return {};
+}
+
+void ChildProcess::detach() { impl_.reset(); }
+
+long ChildProcess::id() const { return impl_ ? static_cast<long>(::GetProcessId(impl_->process.get())) : -1; }
 
 Result<ChildProcess> start_process(const ProcessSpec& spec) {
     const std::optional<std::wstring> program = find_program(spec.program);
@@ -223,8 +255,18 @@ Result<ChildProcess> start_process(const ProcessSpec& spec) {
         input.child = Handle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
         if (!input.child.open()) return fail(last_error());
     }
-    PipeEnds out = KELTO_TRY(make_pipe(false));
-    PipeEnds err = KELTO_TRY(make_pipe(false));
+    PipeEnds out;
+    PipeEnds err;
+    if (spec.capture_output) {
+        out = KELTO_TRY(make_pipe(false));
+        err = KELTO_TRY(make_pipe(false));
+    } else {
+        SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        out.child = Handle(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+        if (!out.child.open()) return fail(last_error());
+        err.child = Handle(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+        if (!err.child.open()) return fail(last_error());
+    }
 
     // Only these three handles reach the child, even while other threads start programs too.
     HANDLE inherited[3] = {input.child.get(), out.child.get(), err.child.get()};

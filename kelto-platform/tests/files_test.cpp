@@ -88,7 +88,9 @@ TEST(WriteFileAtomically, AReadOnlyFileIsNotReplaced) {
     TempDir dir;
     const auto file = dir.write("locked.txt", "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
-    EXPECT_FALSE(write_file_atomically(file, "new"));
+    const Status written = write_file_atomically(file, "new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().outermost(), "Permission denied");
     EXPECT_EQ(testing::read_all(file), "old");
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);

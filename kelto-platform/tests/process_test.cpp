@@ -88,6 +88,54 @@ TEST(Process, ChildHasItsOwnSessionAndNoLeakedDescriptors) {
     EXPECT_EQ(output.out, "leader\n");
 }
 
+TEST(Process, KillEndsARunningChildAndWaitReapsIt) {
+    auto child = start_process(ProcessSpec{.program = "sleep", .args = {"60"}, .capture_output = false});
+    ASSERT_TRUE(child);
+    EXPECT_GT(child->id(), 0);
+    EXPECT_EQ(child->has_exited(), false);
+    ASSERT_TRUE(child->kill());
+    ASSERT_TRUE(child->wait());
+    EXPECT_EQ(child->has_exited(), true);
+    EXPECT_TRUE(child->kill());  // already reaped: left alone, no error
+    EXPECT_TRUE(child->wait());
+}
+
+TEST(Process, HasExitedSeesAChildThatEndedByItself) {
+    auto child = start_process(ProcessSpec{.program = "true", .capture_output = false});
+    ASSERT_TRUE(child);
+    for (int i = 0; i < 500 && !child->has_exited().value_or(true); ++i) ::usleep(2000);
+    EXPECT_EQ(child->has_exited(), true);
+}
+
+TEST(Process, UncapturedOutputGoesNowhereAndFinishStillReportsTheExit) {
+    auto child = start_process(ProcessSpec{.program = "sh", .args = {"-c", "echo hidden; echo hidden >&2; exit 4"},
+                                           .capture_output = false});
+    ASSERT_TRUE(child);
+    const auto output = child->finish();
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->out, "");
+    EXPECT_EQ(output->err, "");
+    EXPECT_EQ(output->exit_code, 4);
+}
+
+TEST(Process, ADetachedChildRunsOnAndTheCallerDoesNotWait) {
+    testing::TempDir dir;
+    const auto marker = dir / "marker";
+    auto child = start_process(ProcessSpec{.program = "sh", .args = {"-c", "sleep 0.2; touch \"$0\"", marker.string()},
+                                           .capture_output = false});
+    ASSERT_TRUE(child);
+    const long pid = child->id();
+    child->detach();
+    EXPECT_EQ(child->id(), -1);
+    EXPECT_FALSE(child->wait());
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0);  // still running
+    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) ::usleep(2000);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    // Reaped in the background: no zombie is left.
+    for (int i = 0; i < 500 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i) ::usleep(2000);
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+}
+
 TEST(Process, AMissingProgramCannotStart) {
     EXPECT_FALSE(run_process(ProcessSpec{.program = "kelto-no-such-program"}));
     EXPECT_FALSE(run_process(ProcessSpec{.program = "/nonexistent/program"}));

@@ -14,6 +14,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace kelto {
 namespace {
@@ -35,6 +37,29 @@ ProcessOutput run_child(std::vector<std::string> args, std::optional<std::string
     auto result = run_process(spec);
     EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().full_text());
     return result ? *result : ProcessOutput{};
+}
+
+TEST(WindowsProcess, KillEndsARunningChildAndWaitSeesItGone) {
+    auto child = start_process(ProcessSpec{.program = path_to_utf8(test_child()), .args = {"wait"}, .capture_output = false});
+    ASSERT_TRUE(child);
+    EXPECT_GT(child->id(), 0);
+    EXPECT_EQ(child->has_exited(), false);
+    ASSERT_TRUE(child->kill());
+    ASSERT_TRUE(child->wait());
+    EXPECT_EQ(child->has_exited(), true);
+    child->detach();
+    EXPECT_EQ(child->id(), -1);
+    EXPECT_FALSE(child->wait());
+}
+
+TEST(WindowsProcess, UncapturedOutputGoesNowhere) {
+    auto child = start_process(ProcessSpec{.program = path_to_utf8(test_child()), .args = {"outputs", "4"}, .capture_output = false});
+    ASSERT_TRUE(child);
+    const auto output = child->finish();
+    ASSERT_TRUE(output) << output.error().full_text();
+    EXPECT_EQ(output->out, "");
+    EXPECT_EQ(output->err, "");
+    EXPECT_EQ(output->exit_code, 4);
 }
 
 TEST(WindowsPaths, AnUnpairedSurrogateIsShownAsOneReplacementAndKeptExactly) {
@@ -77,6 +102,77 @@ TEST(WindowsFiles, AFailedWriteUnderANameOutsideTheCodePageIsAnError) {
     const Status written = write_file_atomically(target, "x");
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().full_text().find("Th\xC6\xB0 m\xE1\xBB\xA5" "c"), std::string::npos) << written.error().full_text();
+}
+
+DWORD link_count(const fs::path& file) {
+    const HANDLE handle = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return known ? info.nNumberOfLinks : 0;
+}
+
+std::ptrdiff_t entries(const testing::TempDir& dir) {
+    return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+}
+
+TEST(WindowsFiles, AReadOnlyFileIsRefusedAsOnPosixAndLeftAsItWas) {
+    testing::TempDir dir;
+    const auto file = dir.write("locked.txt", "old");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    const DWORD before = GetFileAttributesW(file.c_str());
+    const Status written = write_file_atomically(file, "new");
+    const DWORD after = GetFileAttributesW(file.c_str());
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can be removed
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().outermost(), "Permission denied");
+    EXPECT_EQ(testing::read_all(file), "old");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(after & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(entries(dir), 1);
+}
+
+// Wine marks every file for backup (archive), so only Windows shows that mark cleared before.
+TEST(WindowsFiles, TheNewFileKeepsTheAttributesOfTheOldOne) {
+    for (const DWORD kept : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+        testing::TempDir dir;
+        const auto file = dir.write("desktop.ini", "old");
+        ASSERT_TRUE(SetFileAttributesW(file.c_str(), kept));
+        ASSERT_EQ(GetFileAttributesW(file.c_str()) & ~DWORD{FILE_ATTRIBUTE_ARCHIVE}, kept);
+        ASSERT_TRUE(write_file_atomically(file, "new")) << kept;
+        EXPECT_EQ(testing::read_all(file), "new");
+        // Changed, so marked for the next backup.
+        EXPECT_EQ(GetFileAttributesW(file.c_str()), kept | FILE_ATTRIBUTE_ARCHIVE) << kept;
+        EXPECT_EQ(entries(dir), 1);
+    }
+}
+
+TEST(WindowsFiles, AFileWithSeveralLinksIsWrittenInPlace) {
+    testing::TempDir dir;
+    const auto file = dir.write("a.txt", "old content");
+    if (!CreateHardLinkW((dir / "b.txt").c_str(), file.c_str(), nullptr))
+        GTEST_SKIP() << "this file system makes no hard links (error " << GetLastError() << ")";
+    ASSERT_EQ(link_count(file), 2u);
+    ASSERT_TRUE(write_file_atomically(file, "new"));
+    EXPECT_EQ(testing::read_all(dir / "b.txt"), "new");
+    EXPECT_EQ(link_count(file), 2u);
+    EXPECT_EQ(entries(dir), 2);
+}
+
+// A name so long that no temporary name fits beside it stands for any folder that takes no new
+// file while the file itself can be written. The verbatim prefix lifts the limit on the whole
+// path, so that only the name's own length is in the way.
+TEST(WindowsFiles, WithoutRoomForATemporaryFileTheFileIsWrittenInPlace) {
+    testing::TempDir dir;
+    const fs::path verbatim = L"\\\\?\\" + dir.path().native();
+    const auto file = verbatim / std::wstring(250, L'n');
+    std::ofstream(file, std::ios::binary) << "old content";
+    ASSERT_EQ(testing::read_all(file), "old content");
+    ASSERT_TRUE(write_file_atomically(file, "new"));
+    EXPECT_EQ(testing::read_all(file), "new");
+    EXPECT_FALSE(write_file_atomically(verbatim / std::wstring(252, L'm'), "new"));  // nothing to write in place
+    EXPECT_EQ(entries(dir), 1);
 }
 
 TEST(WindowsProcess, TheFirstArgumentIsReadAsUtf16) {

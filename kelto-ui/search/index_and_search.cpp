@@ -6,10 +6,12 @@
 #include "kelto-ui/search/search_texts.hpp"
 #include "kelto-ui/shell/view.hpp"
 
+#include <utility>
+
 namespace kelto {
 
-std::vector<WorkspaceFile> KeltoAppView::file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored) {
-    return list_workspace_files(folders, show_ignored, kFileIndexLimit);
+WorkspaceFileList KeltoAppView::file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored) {
+    return index_workspace_files(folders, show_ignored, kFileIndexLimit);
 }
 
 std::vector<SearchHit> KeltoAppView::search_job(std::vector<WorkspaceFolder> folders, std::string query,
@@ -22,7 +24,7 @@ void KeltoAppView::rebuild_file_index() {
     // that is no longer open.
     const std::uint64_t generation = ++file_index_generation;
     if (!workspace) {
-        free_in_background(std::exchange(file_index, {}));
+        replace_file_index(WorkspaceFileList());
         return;
     }
     spawn_file_index(clone_workspace_folders(workspace->folders), settings.show_ignored_files, generation);
@@ -34,27 +36,20 @@ void KeltoAppView::spawn_file_index(std::vector<WorkspaceFolder> folders, bool s
         *this, [folders = std::move(folders), show_ignored]() mutable {
             return file_index_job(std::move(folders), show_ignored);
         },
-        [this, generation](std::vector<WorkspaceFile> files) { apply_file_index(generation, std::move(files)); });
+        [this, generation](WorkspaceFileList files) { apply_file_index(generation, std::move(files)); });
 }
 
-void KeltoAppView::apply_file_index(std::uint64_t generation, std::vector<WorkspaceFile> files) {
-    if (generation != file_index_generation) {
-        free_in_background(std::move(files));
-        return;
-    }
-    free_in_background(std::exchange(file_index, std::move(files)));
+void KeltoAppView::apply_file_index(std::uint64_t generation, WorkspaceFileList files) {
+    if (generation != file_index_generation) return;
+    replace_file_index(std::move(files));
     notify();
 }
 
-void KeltoAppView::free_in_background(std::vector<WorkspaceFile> files) {
-    // Tens of thousands of paths take milliseconds to free: too long for a frame.
-    if (files.empty()) return;
-    background_.run(
-        *this, [files = std::move(files)]() mutable {
-            files = {};
-            return true;
-        },
-        [](bool) {});
+void KeltoAppView::replace_file_index(WorkspaceFileList files) {
+    // The index is a few buffers: even a full one frees in a fraction of a millisecond (free_index
+    // in bench/search_bench.cpp), too little for a background job. Exchanged rather than assigned,
+    // since assigning an empty index would keep the old one's path buffer.
+    (void)std::exchange(file_index, std::move(files));
 }
 
 void KeltoAppView::start_search() {

@@ -50,8 +50,6 @@ void KeltoAppView::on_engine(BackendMode mode) {
     notify();
 }
 
-void KeltoAppView::on_free_vram() {
-    // Left out until the commit-message engine lands: free_ai_vram().
-}
+void KeltoAppView::on_free_vram() { free_ai_vram(); }
 
 }  // namespace kelto

@@ -28,7 +28,7 @@ ListRow render_search_hit_row(const SearchHit& hit) {
                       {RowText{.text = qt(hit.preview), .color = theme_color(ThemeColor::TextSecondary), .grow = true}}}};
 }
 
-ListRow render_quick_open_row(const RankedFile& file) {
+ListRow render_quick_open_row(const WorkspaceFile& file) {
     return {.lines = {{RowIcon{.path = QStringLiteral("icons/file-code.svg"), .color = theme_color(ThemeColor::Accent)},
                        RowText{.text = qt(file.display), .color = theme_color(ThemeColor::TextPrimary), .grow = true}}}};
 }
@@ -68,13 +68,15 @@ void KeltoAppView::render_overlay() {
     switch (overlay) {
         case OverlayKind::None: break;
         case OverlayKind::QuickOpen: {
-            const auto ranked = fuzzy_rank_files(file_index, quick_open_query, kQuickOpenRows);
+            const auto ranked = fuzzy_rank_file_list(file_index, quick_open_query, kQuickOpenRows);
             std::vector<ListRow> rows;
             rows.reserve(ranked.size());
             widgets.quick_open_targets.clear();
-            for (const RankedFile& file : ranked) {
+            for (const FileMatch& match : ranked) {
+                // Records with path objects only for the rows shown, never for the whole index.
+                WorkspaceFile file = file_index.file(match.index);
                 rows.push_back(render_quick_open_row(file));
-                widgets.quick_open_targets.push_back(file.path);
+                widgets.quick_open_targets.push_back(std::move(file.path));
             }
             widgets.quick_open_count->setText(qt(indexed_files_text(file_index.size())));
             widgets.quick_open->show_rows(std::move(rows));

@@ -40,7 +40,7 @@ constexpr CommandDispatch kDispatch[] = {
          if (v.active_repo < v.repos.size()) v.stage_all(v.repos[v.active_repo].path, true);
      }},
     {"ai_generate_commit", [](KeltoAppView& v) { v.on_generate_ai_commit(); }},
-    // Left out until the commit-message engine lands: "ai_free_vram", free_ai_vram().
+    {"ai_free_vram", [](KeltoAppView& v) { v.free_ai_vram(); }},
     {"toggle_diff_mode", [](KeltoAppView& v) { v.toggle_diff_mode(); }},
     {"open_settings", [](KeltoAppView& v) { v.on_open_settings(); }},
 };

@@ -97,11 +97,11 @@ void KeltoAppView::on_quick_open_input(InputEvent event) {
         notify();
         return;
     }
-    auto best = fuzzy_rank_files(file_index, quick_open_query, 1);
+    const auto best = fuzzy_rank_file_list(file_index, quick_open_query, 1);
     if (best.empty()) return;
     overlay = OverlayKind::None;
     notify();
-    open_file(std::move(best.front().path));
+    open_file(file_index.file(best.front().index).path);
 }
 
 void KeltoAppView::on_palette_input(InputEvent event) {

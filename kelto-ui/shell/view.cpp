@@ -28,7 +28,6 @@ QWidget* focus_target(QWidget* parent) {
 KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, ViewServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setObjectName("kelto-root");
-    // Left out until the commit-message engine lands: building the AI jobs' async runtime (`runtime`).
     settings = load_settings();
     session = load_session();
     hardware = detect_hardware();
@@ -46,7 +45,8 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     terminal_focus = focus_target(this);
     commit_language = settings.commit_language;
     commit_style = settings.commit_style;
-    // Left out until the commit-message engine lands: fetch_ollama_models(), the model-list job.
+    fetch_ollama_models();
+    stop_ai_on_quit();
 
     layout_ = build_root_layout(*this);
 

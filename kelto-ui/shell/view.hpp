@@ -2,6 +2,7 @@
 // The one main view: every piece of UI state of the window and the handlers that change it.
 // Handlers change fields and call `notify()`; `render()` brings the widgets in line with the fields.
 
+#include "kelto-ai/ai_event.hpp"
 #include "kelto-ai/hardware.hpp"
 #include "kelto-ai/sidecar.hpp"
 #include "kelto-config/session.hpp"
@@ -12,6 +13,7 @@
 #include "kelto-platform/paths.hpp"
 #include "kelto-kit/ui_runtime.hpp"
 #include "kelto-platform/error.hpp"
+#include "kelto-platform/runtime.hpp"
 #include "kelto-ui/explorer/tree_rows.hpp"
 #include "kelto-ui/shell/panel_types.hpp"
 #include "kelto-ui/shell/view_services.hpp"
@@ -70,8 +72,8 @@ public:
     // File index and content search, each run in the background; a result is applied only while
     // its generation is the newest.
     void rebuild_file_index();
-    void apply_file_index(std::uint64_t generation, std::vector<WorkspaceFile> files);
-    static std::vector<WorkspaceFile> file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored);
+    void apply_file_index(std::uint64_t generation, WorkspaceFileList files);
+    static WorkspaceFileList file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored);
     void start_search();
     void apply_search_results(std::uint64_t generation, std::vector<SearchHit> hits);
     static std::vector<SearchHit> search_job(std::vector<WorkspaceFolder> folders, std::string query,
@@ -133,6 +135,28 @@ public:
     void discard_file(const std::filesystem::path& repo_path, const std::string& path, bool untracked);
     void generate_ai_commit();
     void render_git_panel();
+
+    // The AI engine's jobs: the streamed commit message, the model list, Free VRAM.
+    using ModelList = Result<std::vector<std::string>>;
+    // The unload's outcome; none when Ollama was not online at start-up and nothing was sent.
+    using UnloadOutcome = std::optional<Status>;
+    void spawn_ai_commit_receiver(AiEventReceiver events);
+    // `received` is the text streamed so far in this generation; `box_before` what the commit box
+    // held when it started, put back when the generation fails.
+    void apply_ai_commit_stream(AiEvent event, std::string& received, const std::string& box_before);
+    void fetch_ollama_models();
+    // Stops the managed server and the AI jobs when the application quits, also when the view
+    // itself is never destroyed.
+    void stop_ai_on_quit();
+    static void model_list_job(const std::string& url, const AiTimings& timings, const Sender<ModelList>& result,
+                               const TaskContext& ctx);
+    void spawn_model_list(Receiver<ModelList> result);
+    void apply_model_list(ModelList outcome);
+    void free_ai_vram();
+    static void unload_job(const std::string& url, const std::string& model, bool online, const AiTimings& timings,
+                           const Sender<UnloadOutcome>& done, const TaskContext& ctx);
+    void spawn_free_vram(Result<bool> stopped, Receiver<UnloadOutcome> done);
+    void on_vram_released(const Result<bool>& stopped, const UnloadOutcome& unloaded);
 
     // Element handlers of the source-control panel.
     void on_select_repo(std::size_t index);
@@ -217,7 +241,8 @@ public:
     void on_fs_prompt_input(InputEvent event);
 
     QWidget* focus_handle;
-    // `runtime`, the AI jobs' async runtime, joins here with the commit-message engine.
+    // The AI jobs' async runtime; declared before `sidecar`, so it stops after the view's holder is gone.
+    Runtime runtime;
     std::vector<QMetaObject::Connection> _subscriptions;
     Settings settings;
     SessionState session;
@@ -225,7 +250,7 @@ public:
     std::optional<Workspace> workspace;
     ExpandedDirs expanded_dirs;
     DirCache dir_cache;
-    std::vector<WorkspaceFile> file_index;
+    WorkspaceFileList file_index;
     std::vector<Tab> tabs;
     TextInput* search_input;
     std::vector<SearchHit> search_results;
@@ -294,8 +319,8 @@ private:
     void spawn_file_index(std::vector<WorkspaceFolder> folders, bool show_ignored, std::uint64_t generation);
     void spawn_workspace_search(std::vector<WorkspaceFolder> folders, std::string query, bool case_sensitive,
                                 bool show_ignored, std::uint64_t generation);
-    // Frees a replaced file index on a background thread.
-    void free_in_background(std::vector<WorkspaceFile> files);
+    // Puts `files` in place of the file index and frees the replaced one.
+    void replace_file_index(WorkspaceFileList files);
     EditorTab* active_editor_tab();
     // Adds a tab's widget to the editor area and brings it to the front at once, so it can take the
     // focus before the next render; later renders show it while its tab is active.

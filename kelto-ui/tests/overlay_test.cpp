@@ -129,6 +129,34 @@ TEST_F(OverlayTest, QuickOpenWithoutAWorkspaceListsNothing) {
     EXPECT_EQ(view.overlay, OverlayKind::QuickOpen);
 }
 
+TEST_F(OverlayTest, QuickOpenOverTwoFoldersNamesTheFolderAndShowsThirtyRows) {
+    for (int i = 0; i < 40; ++i) files.write("one/note" + std::to_string(i) + ".txt", "x\n");
+    files.write("two/deep/note.md", "y\n");
+    const auto manifest = files.write("both.code-workspace", R"({"folders": [{"path": "one"}, {"path": "two"}]})");
+    auto& view = shown(make_view(manifest));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.file_index.size() == 41; }));
+    view.on_quick_open();
+    frame();
+    EXPECT_EQ(element<QLabel>("quick-open-count")->text(), "41 indexed files");
+    EXPECT_EQ(row_texts("quick-open-list").size(), 30u);
+
+    type_into(*view.quick_open_input, "note");  // all 41 match; the 30 best are shown
+    const auto rows = row_texts("quick-open-list");
+    ASSERT_EQ(rows.size(), 30u);
+    for (const QString& row : rows) EXPECT_TRUE(row.startsWith("one/note") || row == "two/deep/note.md") << row.toStdString();
+
+    type_into(*view.quick_open_input, "deep");
+    EXPECT_EQ(row_texts("quick-open-list"), (std::vector<QString>{"two/deep/note.md"}));
+    click_row("quick-open-list", 0);
+    EXPECT_EQ(active_path(view), files / "two/deep/note.md");
+
+    view.on_quick_open();
+    frame();
+    type_into(*view.quick_open_input, "note7");
+    QTest::keyClick(view.quick_open_input, Qt::Key_Return);
+    EXPECT_EQ(active_path(view), files / "one/note7.txt");
+}
+
 TEST_F(OverlayTest, PaletteFiltersRowsAndRunsThem) {
     auto& view = shown_view();
     QTest::keyClick(&view, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);

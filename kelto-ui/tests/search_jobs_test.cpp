@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace kelto::testing {
 namespace {
@@ -18,7 +19,7 @@ class SearchJobsTest : public ViewTest {
 protected:
     std::vector<std::string> displays(const KeltoAppView& view) {
         std::vector<std::string> out;
-        for (const auto& file : view.file_index) out.push_back(file.display);
+        for (std::size_t i = 0; i < view.file_index.size(); ++i) out.emplace_back(view.file_index.display(i));
         std::ranges::sort(out);
         return out;
     }
@@ -33,7 +34,12 @@ protected:
     }
 };
 
-WorkspaceFile indexed(std::string display) { return {.root_name = "w", .path = display, .display = display}; }
+// An index of one file, as a job brings it back.
+WorkspaceFileList indexed(std::string_view path) {
+    WorkspaceFileList files({"w"});
+    files.add(0, path, 0);
+    return files;
+}
 
 TEST_F(SearchJobsTest, OpeningAWorkspaceIndexesItInTheBackground) {
     files.write("app/src/main.rs", "fn main() {}\n");
@@ -58,8 +64,8 @@ TEST_F(SearchJobsTest, AnOlderRebuildFinishingLastIsDropped) {
     view.rebuild_file_index();
     const auto newer = view.file_index_generation;
     ASSERT_GT(newer, older);
-    view.apply_file_index(newer, {indexed("new.txt")});
-    view.apply_file_index(older, {indexed("slow-old.txt")});  // the older walk finishes last
+    view.apply_file_index(newer, indexed("new.txt"));
+    view.apply_file_index(older, indexed("slow-old.txt"));  // the older walk finishes last
     EXPECT_EQ(displays(view), (std::vector<std::string>{"new.txt"}));
     // The real job of the newer rebuild is still current and replaces the list when it lands.
     ASSERT_TRUE(QTest::qWaitFor([&] { return displays(view) == std::vector<std::string>{"a.txt"}; }));

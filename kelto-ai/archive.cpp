@@ -1,0 +1,159 @@
+#include "kelto-ai/archive.hpp"
+
+#include "kelto-ai/config.hpp"
+#include "kelto-ai/file_sink.hpp"
+#include "kelto-platform/paths.hpp"
+#include "kelto-platform/utf8.hpp"
+
+#include <fmt/format.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace kelto {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBlock = 8 * 1024;
+
+bool is_shared_library(std::string_view name) {
+#ifdef _WIN32
+    return name.ends_with(".dll");
+#else
+    if (name.ends_with(".so")) return true;
+    const auto at = name.find(".so.");
+    if (at == std::string_view::npos) return false;
+    const auto version = name.substr(at + 4);
+    return !version.empty() && version.find_first_not_of("0123456789.") == std::string_view::npos;
+#endif
+}
+
+// The last component of a stored name, split at "/" and "\"; empty for a folder entry.
+std::string_view stored_file_name(std::string_view name) {
+    const auto slash = name.find_last_of("/\\");
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// Why the entry's name is refused, if it is.
+std::optional<std::string_view> unsafe_name(std::string_view name) {
+    if (name.starts_with('/') || name.starts_with('\\')) return "an absolute name";
+    if (name.size() >= 2 && name[1] == ':') return "an absolute name";
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        auto end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return "a \"..\" component";
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
+
+bool is_server_file(std::string_view lower_file_name) {
+#ifdef _WIN32
+    return lower_file_name == "llama-server.exe";
+#else
+    return lower_file_name == "llama-server";
+#endif
+}
+
+bool is_runtime_file(std::string_view lower_file_name) {
+    return is_server_file(lower_file_name) || is_shared_library(lower_file_name);
+}
+
+Result<fs::path> extract_runtime_zip(const fs::path& archive_path, const fs::path& dest) {
+#ifdef _WIN32
+    std::FILE* file = ::_wfopen(archive_path.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(archive_path.c_str(), "rb");
+#endif
+    if (!file) return fail(Error::from_errno(errno));
+    zip_error_t open_error;
+    zip_error_init(&open_error);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &open_error);
+    if (!source) {
+        std::fclose(file);
+        const std::string text = zip_error_strerror(&open_error);
+        zip_error_fini(&open_error);
+        return fail(text);
+    }
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &open_error));
+    if (!archive) {
+        zip_source_free(source);
+        const std::string text = zip_error_strerror(&open_error);
+        zip_error_fini(&open_error);
+        return fail(text);
+    }
+    zip_error_fini(&open_error);
+
+    std::optional<fs::path> server;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    std::string block(kBlock, '\0');
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), index, 0, &stat) != 0) return fail(zip_strerror(archive.get()));
+        const std::string name = (stat.valid & ZIP_STAT_NAME) && stat.name ? stat.name : "";
+        if (const auto why = unsafe_name(name)) return fail(fmt::format("refused archive entry {}: {}", name, *why));
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive.get(), index, 0, &system, &attributes) == 0 &&
+            system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0170000) == 0120000)
+            return fail(fmt::format("refused archive entry {}: a link", name));
+        if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+            return fail(fmt::format("refused archive entry {}: encrypted", name));
+
+        std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), index, 0));
+        if (!entry) return fail(zip_strerror(archive.get()));
+
+        if (name.ends_with('/') || name.ends_with('\\')) continue;
+        const auto file_name = stored_file_name(name);
+        if (file_name.empty() || file_name == "..") continue;
+        const std::string lower = ascii_lowercase(file_name);
+        if (!is_runtime_file(lower)) continue;
+
+        const fs::path out_path = dest / path_from_utf8(file_name);
+        // A running server cannot be written over on Linux; a new file under the old name can.
+        std::error_code ignored;
+        fs::remove(out_path, ignored);
+        auto out = KELTO_TRY(FileSink::open(out_path, FileSink::Mode::Truncate));
+        for (;;) {
+            const zip_int64_t n = zip_fread(entry.get(), block.data(), block.size());
+            if (n < 0) return fail(zip_file_strerror(entry.get()));
+            if (n == 0) break;
+            KELTO_CHECK(out.write(std::string_view(block.data(), static_cast<std::size_t>(n))));
+        }
+        KELTO_CHECK(out.close());
+        if (is_server_file(lower)) {
+#ifndef _WIN32
+            if (::chmod(out_path.c_str(), 0755) != 0) return fail(Error::from_errno(errno));
+#endif
+            server = out_path;
+        }
+    }
+    archive.reset();
+    std::error_code ignored;
+    fs::remove(archive_path, ignored);
+    if (!server) return fail(fmt::format("{} was not found inside archive", llama_server_file_name()));
+    return *server;
+}
+
+}  // namespace kelto
