@@ -1,5 +1,6 @@
 #ifndef _WIN32
 #include "kelto-platform/process.hpp"
+#include "kelto-platform/unique_fd.hpp"
 
 #include <algorithm>
 #include <array>
@@ -22,32 +23,6 @@ namespace kelto {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 struct Pipe {
     Fd read;

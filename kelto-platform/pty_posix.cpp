@@ -1,5 +1,6 @@
 #ifndef _WIN32
 #include "kelto-platform/pty.hpp"
+#include "kelto-platform/unique_fd.hpp"
 
 #include <array>
 #include <cerrno>
@@ -20,31 +21,6 @@ extern char** environ;
 
 namespace kelto {
 namespace {
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 Error last_errno() { return Error::from_errno(errno); }
 
