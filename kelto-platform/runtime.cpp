@@ -25,11 +25,14 @@ struct State : std::enable_shared_from_this<State> {
 
     RuntimeOptions options;
     std::mutex mutex;
-    std::condition_variable_any work_cv;
-    std::condition_variable_any timer_cv;
-    std::condition_variable_any blocking_cv;
-    std::condition_variable_any done_cv;
-    std::stop_source stop;
+    // Plain condition variables woken by `stopped`: waits that register stop callbacks can hang
+    // for good with some thread libraries (MinGW's), so nothing here waits on a stop token.
+    std::condition_variable work_cv;
+    std::condition_variable timer_cv;
+    std::condition_variable blocking_cv;
+    std::condition_variable sleep_cv;
+    std::condition_variable done_cv;
+    std::stop_source stop;  // read by tasks; its request wakes nobody by itself
     bool stopped = false;
 
     std::deque<Task> queue;
@@ -57,13 +60,13 @@ struct State : std::enable_shared_from_this<State> {
         task = nullptr;  // its captures go here, on the worker
     }
 
-    void worker_loop(std::stop_token thread_stop) {
+    void worker_loop() {
         for (;;) {
             Task task;
             {
                 std::unique_lock lock(mutex);
-                work_cv.wait(lock, thread_stop, [&] { return !queue.empty(); });
-                if (thread_stop.stop_requested() || queue.empty()) break;
+                work_cv.wait(lock, [&] { return stopped || !queue.empty(); });
+                if (stopped) break;
                 task = std::move(queue.front());
                 queue.pop_front();
             }
@@ -72,11 +75,11 @@ struct State : std::enable_shared_from_this<State> {
         thread_ended();
     }
 
-    void timer_loop(std::stop_token thread_stop) {
+    void timer_loop() {
         std::unique_lock lock(mutex);
-        while (!thread_stop.stop_requested()) {
+        while (!stopped) {
             if (timers.empty()) {
-                timer_cv.wait(lock, thread_stop, [&] { return !timers.empty(); });
+                timer_cv.wait(lock, [&] { return stopped || !timers.empty(); });
                 continue;
             }
             const auto due = timers.top().due;
@@ -87,22 +90,21 @@ struct State : std::enable_shared_from_this<State> {
                 work_cv.notify_one();
                 continue;
             }
-            timer_cv.wait_until(lock, thread_stop, due, [&] { return !timers.empty() && timers.top().due < due; });
+            timer_cv.wait_until(lock, due, [&] { return stopped || (!timers.empty() && timers.top().due < due); });
         }
         lock.unlock();
         thread_ended();
     }
 
     void blocking_loop() {
-        const auto token = stop.get_token();
         for (;;) {
             std::function<void()> job;
             {
                 std::unique_lock lock(mutex);
                 ++blocking_idle;
-                const bool got = blocking_cv.wait_for(lock, token, options.blocking_idle, [&] { return !blocking_queue.empty(); });
+                const bool got = blocking_cv.wait_for(lock, options.blocking_idle, [&] { return stopped || !blocking_queue.empty(); });
                 --blocking_idle;
-                if (!got || token.stop_requested()) {
+                if (!got || stopped) {
                     --blocking_threads;
                     break;
                 }
@@ -124,10 +126,10 @@ struct State : std::enable_shared_from_this<State> {
         const auto self = shared_from_this();
         for (std::size_t i = 0; i < options.workers; ++i) {
             ++live_threads;
-            threads.emplace_back([self](std::stop_token t) { self->worker_loop(t); });
+            threads.emplace_back([self] { self->worker_loop(); });
         }
         ++live_threads;
-        threads.emplace_back([self](std::stop_token t) { self->timer_loop(t); });
+        threads.emplace_back([self] { self->timer_loop(); });
     }
 
     void shutdown() {
@@ -148,7 +150,10 @@ struct State : std::enable_shared_from_this<State> {
             own_threads.swap(threads);
         }
         stop.request_stop();
-        for (auto& thread : own_threads) thread.request_stop();
+        work_cv.notify_all();
+        timer_cv.notify_all();
+        blocking_cv.notify_all();
+        sleep_cv.notify_all();
         // Dropped work releases what it holds now, outside the lock (a release may block briefly).
         dropped_tasks.clear();
         dropped_timers.clear();
@@ -176,12 +181,8 @@ using runtime_detail::State;
 std::stop_token TaskContext::stop_token() const { return state_->stop.get_token(); }
 
 bool TaskContext::sleep_for(std::chrono::nanoseconds duration) const {
-    const auto token = stop_token();
-    std::mutex mutex;
-    std::condition_variable_any cv;
-    std::unique_lock lock(mutex);
-    cv.wait_for(lock, token, duration, [] { return false; });
-    return !token.stop_requested();
+    std::unique_lock lock(state_->mutex);
+    return !state_->sleep_cv.wait_for(lock, duration, [&] { return state_->stopped; });
 }
 
 void TaskContext::spawn(Task task) const {
