@@ -1,5 +1,6 @@
 #ifndef _WIN32
 #include "kelto-platform/pty.hpp"
+#include "kelto-platform/child_environment.hpp"
 #include "kelto-platform/unique_fd.hpp"
 
 #include <array>
@@ -16,8 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
-
-extern char** environ;
 
 namespace kelto {
 namespace {
@@ -64,27 +63,6 @@ Result<Ready> wait_for(int fd, short events, const EventFdStop& stop) {
         if (fds[0].revents != 0) return Ready::Stopped;
         if (fds[1].revents != 0) return Ready::Terminal;
     }
-}
-
-std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& extra) {
-    std::vector<std::string> env;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text(*entry);
-        const std::string_view name = text.substr(0, text.find('='));
-        bool replaced = false;
-        for (const auto& kv : extra) replaced = replaced || kv.first == name;
-        if (!replaced) env.emplace_back(text);
-    }
-    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
-    return env;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    pointers.reserve(texts.size() + 1);
-    for (auto& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // Runs in the forked child, so it calls only async-signal-safe functions. Never returns.
