@@ -84,6 +84,8 @@ public:
     void save_active_file();
     void close_tab(std::size_t index);
     void toggle_soft_wrap();
+    // Gives the keyboard focus to the active tab's editor or diff view, else to the editor area.
+    void focus_active_tab();
 
     // Diff tabs.
     void open_file_diff(const std::filesystem::path& repo_path, const std::string& path, bool staged, bool untracked);
@@ -141,9 +143,8 @@ public:
     // The unload's outcome; none when Ollama was not online at start-up and nothing was sent.
     using UnloadOutcome = std::optional<Status>;
     void spawn_ai_commit_receiver(AiEventReceiver events);
-    // `received` is the text streamed so far in this generation; `box_before` what the commit box
-    // held when it started, put back when the generation fails.
-    void apply_ai_commit_stream(AiEvent event, std::string& received, const std::string& box_before);
+    // `received` is the text streamed so far in this generation.
+    void apply_ai_commit_stream(AiEvent event, std::string& received);
     void fetch_ollama_models();
     // Stops the managed server and the AI jobs when the application quits, also when the view
     // itself is never destroyed.

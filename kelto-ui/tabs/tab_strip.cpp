@@ -55,6 +55,8 @@ TabEntry::TabEntry(int index, QWidget* parent)
     close_->set_size(ButtonSize::ExtraSmall);
     close_->set_icon("icons/x.svg");
     close_->setIconSize({kCloseIconSize, kCloseIconSize});
+    // The keyboard stays with the editor: a focused close button would close a tab on Space.
+    close_->setFocusPolicy(Qt::NoFocus);
     dot_->hide();
 
     auto* row = new QHBoxLayout(this);
