@@ -111,6 +111,17 @@ TEST(TerminalSession, ScrollbackOffsetsAndVisibleText) {
     EXPECT_EQ(session.snapshot().scrollback, 0u);
 }
 
+TEST(TerminalSession, CopyJoinsAWrappedLineAlsoFromTheScrollback) {
+    // 30 characters on 20 columns wrap; a line of exactly 20 only fills its row.
+    auto started = start_script("printf 'abcdefghijklmnopqrstuvwxyz0123\\n'; printf 'ABCDEFGHIJKLMNOPQRST\\n'; seq 1 3; "
+                                "printf end; exec sleep 30",
+                                4, 20);
+    TerminalSession& session = *started.session;
+    ASSERT_TRUE(eventually([&] { return session.visible_text() == "1\n2\n3\nend"; })) << session.visible_text();
+    session.scroll_by(3);
+    EXPECT_EQ(session.visible_text(), "abcdefghijklmnopqrstuvwxyz0123\nABCDEFGHIJKLMNOPQRST\n1");
+}
+
 TEST(TerminalSession, ClosingWhileTheChildFloodsEndsTheReader) {
     auto started = start_script("exec yes kelto");
     int wakeups = 0;
