@@ -5,6 +5,7 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/elided_label.hpp"
+#include "kelto-platform/tests/process_state.hpp"
 #include "kelto-ui/shell/actions.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
@@ -248,6 +249,21 @@ TEST_F(TerminalTest, TabStripAndClosingKeepTheRightTabActive) {
     EXPECT_FALSE(view.active_terminal);
     EXPECT_FALSE(view.terminal_visible);
     EXPECT_EQ(view.next_terminal_id, 5u);
+}
+
+TEST_F(TerminalTest, ClosingATabEndsTheJobsItsShellStarted) {
+    auto& view = shown_view();
+    view.new_terminal(files.path());
+    frame();
+    auto& session = *view.terminals[0].session;
+    session.write_input("sleep 777 & echo job:$!\r");
+    ASSERT_TRUE(eventually([&] { return session.visible_text().find("job:") != std::string::npos; }));
+    const std::string text = session.visible_text();
+    const long pid = std::stol(text.substr(text.rfind("job:") + 4));
+    ASSERT_TRUE(process_running(pid));
+    view.close_terminal(0);
+    frame();
+    EXPECT_TRUE(eventually([&] { return !process_running(pid); }));
 }
 
 TEST_F(TerminalTest, FolderPickerListsTheWorkspaceFoldersAndStartsTerminals) {
