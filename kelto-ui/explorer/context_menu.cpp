@@ -77,8 +77,10 @@ void KeltoAppView::open_external_terminal_at(const std::filesystem::path& folder
 
 void KeltoAppView::reveal_path(const std::filesystem::path& path) {
     context_menu.reset();
-    if (auto revealed = reveal_in_explorer(path); !revealed)
-        set_status(fmt::format("Reveal failed: {}", revealed.error().outermost()), true);
+    auto show_failure = [weak = QPointer<KeltoAppView>(this)](const Error& error) {
+        if (weak) weak->set_status(fmt::format("Reveal failed: {}", error.outermost()), true);
+    };
+    if (auto revealed = reveal_in_explorer(path, show_failure); !revealed) show_failure(revealed.error());
     notify();
 }
 
