@@ -226,8 +226,8 @@ public:
     void refresh_explorer();
     void on_recent_workspace(std::filesystem::path path);
     void on_tree_row_click(const std::filesystem::path& path, bool is_dir);
-    void open_entry_context_menu(const std::filesystem::path& path, bool is_dir, bool is_root, QPoint position);
-    void open_repo_context_menu(const std::filesystem::path& repo, QPoint position);
+    void open_entry_context_menu(const std::filesystem::path& path, bool is_dir, bool is_root, QPointF position);
+    void open_repo_context_menu(const std::filesystem::path& repo, QPointF position);
     void close_context_menu();
     void open_terminal_at(const std::filesystem::path& folder);
     void open_external_terminal_at(const std::filesystem::path& folder);
