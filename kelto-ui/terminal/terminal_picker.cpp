@@ -111,7 +111,11 @@ void TerminalPickerCard::show_folders(std::vector<WorkspaceFolder> folders) {
     shown_ = std::move(folders);
     count_->setText(QStringLiteral("%1 root(s)").arg(shown_.size()));
     // Everything but the empty text and the closing stretch is a row of the last list.
-    while (rows_->count() > 2) delete rows_->takeAt(1)->widget();
+    while (rows_->count() > 2) {
+        QLayoutItem* item = rows_->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
     empty_text_->setVisible(shown_.empty());
     for (std::size_t i = 0; i < shown_.size(); ++i) {
         const WorkspaceFolder& folder = shown_[i];
