@@ -19,11 +19,7 @@ protected:
     KeltoAppView& edited_view() {
         files.write("a.txt", "alpha\n");
         files.write("b.txt", "beta\n");
-        auto& view = make_view(files.path());
-        register_key_bindings(view);
-        view.show();
-        view.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        auto& view = shown_with_keys(make_view(files.path()));
         view.open_file(files / "a.txt");
         frame();  // each file opened on its own frame, as the user does
         view.open_file(files / "b.txt");

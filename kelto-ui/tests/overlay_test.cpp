@@ -23,15 +23,8 @@ protected:
         files.write("app/src/lib.rs", "pub fn lib() {}\n");
         files.write("app/docs/guide.md", "# Guide\n\nhello world\nHello again\n");
         files.write("app/README.md", "hello\n");
-        auto& view = shown(make_view(files / "app"));
+        auto& view = shown_with_keys(make_view(files / "app"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return view.file_index.size() == 4; }));
-        return view;
-    }
-    static KeltoAppView& shown(KeltoAppView& view) {
-        register_key_bindings(view);
-        view.show();
-        view.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
         return view;
     }
     static void type_into(TextInput& input, const QString& text) {
@@ -119,7 +112,7 @@ TEST_F(OverlayTest, QuickOpenRowClickAndNoMatch) {
 }
 
 TEST_F(OverlayTest, QuickOpenWithoutAWorkspaceListsNothing) {
-    auto& view = shown(make_view());
+    auto& view = shown_with_keys(make_view());
     view.on_quick_open();
     frame();
     EXPECT_EQ(element<QLabel>("quick-open-count")->text(), "0 indexed files");
@@ -133,7 +126,7 @@ TEST_F(OverlayTest, QuickOpenOverTwoFoldersNamesTheFolderAndShowsThirtyRows) {
     for (int i = 0; i < 40; ++i) files.write("one/note" + std::to_string(i) + ".txt", "x\n");
     files.write("two/deep/note.md", "y\n");
     const auto manifest = files.write("both.code-workspace", R"({"folders": [{"path": "one"}, {"path": "two"}]})");
-    auto& view = shown(make_view(manifest));
+    auto& view = shown_with_keys(make_view(manifest));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.file_index.size() == 41; }));
     view.on_quick_open();
     frame();
@@ -261,7 +254,7 @@ TEST_F(OverlayTest, SettingsFromTheFileShowUnchanged) {
     odd.keep_alive_secs = 45;
     odd.backend_mode = BackendMode::OpenAiCompatible;
     ASSERT_TRUE(save_settings(odd));
-    auto& view = shown(make_view());
+    auto& view = shown_with_keys(make_view());
     view.on_open_settings();
     frame();
     auto* font = [&] {

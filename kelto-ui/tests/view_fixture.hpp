@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,15 @@ protected:
         view_ = std::make_unique<KeltoAppView>(std::move(start_path), std::move(services));
         view_->resize(1360, 860);
         return *view_;
+    }
+
+    // Shows the view as the active window with the key bindings in place, as the user meets it.
+    static KeltoAppView& shown_with_keys(KeltoAppView& view) {
+        register_key_bindings(view);
+        view.show();
+        view.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        return view;
     }
 
     // Runs the renders that handlers asked for.

@@ -49,12 +49,7 @@ protected:
     }
 
     KeltoAppView& shown_view(std::optional<std::filesystem::path> start = std::nullopt) {
-        auto& view = make_view(std::move(start));
-        register_key_bindings(view);
-        view.show();
-        view.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
-        return view;
+        return shown_with_keys(make_view(std::move(start)));
     }
 
     QString tab_label(int index) {
