@@ -93,7 +93,7 @@ std::unique_ptr<KeltoAppView> scanned_view() {
     view->on_focus_git();
     QElapsedTimer waited;
     waited.start();
-    while (view->git_busy != 0 && waited.elapsed() < 60000) {
+    while (view->git_busy() != 0 && waited.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }

@@ -79,7 +79,7 @@ TEST_F(GitOperationsTest, EveryOperationEndsInItsStatusText) {
          [&] { return repo.read("a.txt") == "one\n" && app().unstaged.empty(); }},
         {"discard outside the repository", [&] { view.discard_file(path, "../x", true); }, "Discard failed: ", true},
         {"empty commit message", [&] { view.commit_input->set_value(" \n\t\n"); view.commit_active_repo(false); },
-         "Write or generate a commit message first.", true, [&] { return view.git_busy == 0; }},
+         "Write or generate a commit message first.", true, [&] { return view.git_busy() == 0; }},
         {"commit with nothing to commit", [&] { view.commit_input->set_value("Nothing"); view.commit_active_repo(false); },
          "Commit failed: ", true, [&] { return view.commit_input->value() == "Nothing"; }},
         {"commit", [&] { repo.write("b.txt", "b\n"); view.commit_input->set_value("\n  Add b\n\n"); view.commit_active_repo(false); },
@@ -115,7 +115,7 @@ TEST_F(GitOperationsTest, RemoteFailureAndOperationsWithoutAnActiveRepository) {
 
     view.git_push();
     settle(view);
-    EXPECT_TRUE(status_text(view).starts_with("Git push failed: git [\"push\"] failed: ")) << status_text(view);
+    EXPECT_TRUE(status_text(view).starts_with("Git push failed: git [\"push\", \"--progress\"] failed: ")) << status_text(view);
     EXPECT_TRUE(status_is_error(view));
 
     view.active_repo = 5;  // no active repository: nothing runs, nothing is shown
@@ -126,7 +126,7 @@ TEST_F(GitOperationsTest, RemoteFailureAndOperationsWithoutAnActiveRepository) {
     view.branch_input->set_value("topic");
     view.create_branch();
     view.run_command("git_stage_all");
-    EXPECT_EQ(view.git_busy, 0u);
+    EXPECT_EQ(view.git_busy(), 0u);
     EXPECT_EQ(status_text(view), "kept");
     view.generate_ai_commit();
     EXPECT_EQ(status_text(view), "No active repository selected.");
@@ -143,7 +143,7 @@ TEST_F(GitOperationsTest, CommitThatCannotBePushedIsStillReportedAsACommit) {
     view.commit_active_repo(true);
     settle(view);
     const std::string sha = repo.git({"rev-parse", "--short", "HEAD"}).substr(0, 7);
-    EXPECT_TRUE(status_text(view).starts_with(fmt::format("Committed ({}), push failed: git [\"push\"] failed: ", sha)))
+    EXPECT_TRUE(status_text(view).starts_with(fmt::format("Committed ({}), push failed: git [\"push\", \"--progress\"] failed: ", sha)))
         << status_text(view);
     EXPECT_TRUE(status_is_error(view));
     EXPECT_TRUE(view.commit_input->value().isEmpty());
@@ -185,7 +185,7 @@ TEST_F(GitOperationsTest, ResultsOfTheWorkspaceThatWasLeftAreDropped) {
     right.commit_all("Right");
     view.git_fetch();
     view.refresh_git();
-    EXPECT_EQ(view.git_busy, 2u);
+    EXPECT_EQ(view.git_busy(), 2u);
     view.open_workspace(next.path());  // before either result came back
     const std::string loaded = status_text(view);
     settle(view);
@@ -193,7 +193,7 @@ TEST_F(GitOperationsTest, ResultsOfTheWorkspaceThatWasLeftAreDropped) {
     EXPECT_TRUE(path_equal(view.repos[0].path, std::filesystem::canonical(right.path())));
     EXPECT_EQ(status_text(view), loaded);  // no "Git fetch completed." from the other workspace
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(view.git_busy, 0u);
+    EXPECT_EQ(view.git_busy(), 0u);
 }
 
 // A remote that asks for credentials, slowly.
@@ -234,8 +234,8 @@ TEST_F(GitOperationsTest, BusyCountsEveryJobAndACredentialPromptFailsAtOnce) {
 
     view.git_fetch();
     view.refresh_git();
-    EXPECT_EQ(view.git_busy, 2u);
-    ASSERT_TRUE(wait_until([&] { return view.git_busy == 1; }));  // the scan came back first
+    EXPECT_EQ(view.git_busy(), 2u);
+    ASSERT_TRUE(wait_until([&] { return view.git_busy() == 1; }));  // the scan came back first
     frame();
     EXPECT_TRUE(find_element_as<Button>(*element("kelto-root"), "git-fetch")->is_disabled());
     settle(view);
