@@ -1,12 +1,13 @@
 #include "kelto-kit/job_runner.hpp"
 
+#include "kelto-platform/tests/live_processes.hpp"
+
 #include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -107,14 +108,6 @@ TEST(JobRunner, BusyGitLaneDoesNotDelayFileJobs) {
     EXPECT_EQ(order.size(), 11u);
 }
 
-// Gone, or a zombie waiting for init: no longer running either way.
-bool process_ended(long pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    return line.substr(line.rfind(')') + 2, 1) == "Z";
-}
-
 // Destroying the runner (the window closes) ends the children of running jobs, and what they
 // started, instead of waiting for them; their results are dropped.
 TEST(JobRunner, DestroyingTheRunnerEndsTheChildrenOfRunningJobs) {
@@ -135,8 +128,7 @@ TEST(JobRunner, DestroyingTheRunnerEndsTheChildrenOfRunningJobs) {
     EXPECT_FALSE(applied);
     const std::string pid = output.get_future().get();
     ASSERT_FALSE(pid.empty());
-    for (int i = 0; i < 1000 && !process_ended(std::stol(pid)); ++i) QThread::msleep(10);
-    EXPECT_TRUE(process_ended(std::stol(pid)));
+    EXPECT_TRUE(testing::eventually_true([&] { return testing::process_ended(std::stol(pid)); }));
 }
 
 }  // namespace

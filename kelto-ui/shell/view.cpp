@@ -66,7 +66,8 @@ void KeltoAppView::probe_hardware() {
     // The processor facts at once; the GPU query, which may hang, in the background.
     hardware = detect_processor();
     jobs.start(
-        kHardwareProbeJob, [](const RunControl& control) { return detect_hardware(control.stop); },
+        kHardwareProbeJob,
+        [limit = services_.ai.timings.gpu_query_limit](const RunControl& control) { return detect_hardware(control.stop, limit); },
         [this](HardwareInfo info) { hardware = std::move(info); });
 }
 

@@ -40,6 +40,7 @@ protected:
         desktop = std::make_shared<FakeDesktopServices>();
         ViewServices services;
         services.desktop = desktop;
+        services.ai.timings = ai_timings;
         services.run_after = [this](QObject& owner, std::chrono::milliseconds delay, std::function<void()> task) {
             timers.push_back({delay, &owner, std::move(task)});
         };
@@ -47,6 +48,9 @@ protected:
         view_->resize(1360, 860);
         return *view_;
     }
+
+    // Destroys the view, as closing the window does.
+    void destroy_view() { view_.reset(); }
 
     // Runs the renders that handlers asked for.
     static void frame() { QCoreApplication::sendPostedEvents(); }
@@ -77,6 +81,7 @@ protected:
     TempDir files;
     std::shared_ptr<FakeDesktopServices> desktop;
     std::deque<PendingTimer> timers;
+    AiTimings ai_timings;
 
 private:
     std::unique_ptr<KeltoAppView> view_;

@@ -5,6 +5,8 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/text_area.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-git/tests/silent_server.hpp"
+#include "kelto-platform/tests/live_processes.hpp"
 #include "kelto-ui/scm/tests/scm_fixture.hpp"
 
 #include <httplib.h>
@@ -32,6 +34,24 @@ protected:
         other.commit_all("Their commit");
         other.git({"push", "-q"});
         return repo;
+    }
+
+    // A repository whose only remote accepts the connection and never answers.
+    KeltoAppView& view_with_a_silent_remote(const SilentServer& server) {
+        GitRepo& repo = add_repo("app");
+        repo.write("notes.txt", "a needle in the workspace\n");
+        repo.git({"remote", "add", "origin", server.url("git")});
+        auto& view = open_workspace_view();
+        view.active_repo = 0;
+        return view;
+    }
+
+    bool remote_buttons_disabled() {
+        frame();
+        bool all = true;
+        for (const char* id : {"git-commit-btn", "git-commit-push-btn", "git-pull", "git-push", "git-fetch"})
+            all = all && find_element_as<Button>(*element("kelto-root"), id)->is_disabled();
+        return all;
     }
 };
 
@@ -243,6 +263,76 @@ TEST_F(GitOperationsTest, BusyCountsEveryJobAndACredentialPromptFailsAtOnce) {
     EXPECT_NE(status_text(view).find("terminal prompts disabled"), std::string::npos) << status_text(view);
     EXPECT_FALSE(std::filesystem::exists(asked));
     EXPECT_FALSE(find_element_as<Button>(*element("kelto-root"), "git-fetch")->is_disabled());
+}
+
+// A fetch that hangs ends at the stall limit: the error says so, the busy count comes down and
+// the buttons come back.
+TEST_F(GitOperationsTest, AFetchThatNeverHearsBackEndsAtTheStallLimit) {
+    SilentServer server;
+    auto& view = view_with_a_silent_remote(server);
+    view.jobs.stall_limit = std::chrono::milliseconds(300);
+    view.git_fetch();
+    EXPECT_TRUE(remote_buttons_disabled());
+    settle(view);
+    EXPECT_EQ(status_text(view), R"x(Git fetch failed: git ["fetch", "--all", "--prune", "--progress"] failed: no progress for 300 ms)x");
+    EXPECT_TRUE(status_is_error(view));
+    EXPECT_EQ(view.git_busy(), 0u);
+    EXPECT_FALSE(find_element_as<Button>(*element("kelto-root"), "git-fetch")->is_disabled());
+    frame();
+    for (const char* id : {"git-commit-btn", "git-commit-push-btn", "git-pull", "git-push", "git-fetch"})
+        EXPECT_FALSE(find_element_as<Button>(*element("kelto-root"), id)->is_disabled()) << id;
+}
+
+// Closing the window while a fetch hangs (here with no stall limit in sight) does not wait for it:
+// its git is ended and nothing of it is left running.
+TEST_F(GitOperationsTest, ClosingTheWindowEndsAHungFetch) {
+    SilentServer server;
+    auto& view = view_with_a_silent_remote(server);
+    view.jobs.stall_limit = std::chrono::hours(1);
+    view.git_fetch();
+    ASSERT_TRUE(wait_until([&] { return server.accepted() >= 1; }));  // git is connected and waiting
+    const std::string repo = (files / "ws" / "app").string();
+    ASSERT_FALSE(running_processes_mentioning(repo).empty());
+
+    QElapsedTimer closing;
+    closing.start();
+    destroy_view();
+    EXPECT_LT(closing.elapsed(), 30000);  // a generous bound: without the cancellation it takes an hour
+    EXPECT_TRUE(eventually_true([&] { return running_processes_mentioning(repo).empty(); }));
+}
+
+// Hung git work never holds the lane of the content search: ten fetches still hang when the search
+// has come back.
+TEST_F(GitOperationsTest, TenHungFetchesDoNotHoldUpAContentSearch) {
+    SilentServer server;
+    auto& view = view_with_a_silent_remote(server);
+    view.jobs.stall_limit = std::chrono::hours(1);
+    for (int i = 0; i < 10; ++i) view.git_fetch();
+    ASSERT_TRUE(wait_until([&] { return server.accepted() >= 10; }));
+    view.search_input->set_value("needle");
+    view.start_search();
+    ASSERT_TRUE(wait_until([&] { return !view.search_running; }));
+    ASSERT_EQ(view.search_results.size(), 1u);
+    EXPECT_EQ(view.search_results[0].preview, "a needle in the workspace");
+    EXPECT_EQ(view.git_busy(), 10u);  // every fetch is still waiting
+}
+
+// After a commit the open diff tabs of the repository show what is left: the staged side empties.
+TEST_F(GitOperationsTest, ACommitRefreshesTheOpenDiffTabs) {
+    GitRepo& repo = add_repo("app");
+    repo.write("a.txt", "one\ntwo\n");
+    repo.git({"add", "a.txt"});
+    auto& view = open_workspace_view();
+    view.active_repo = index_of(view, repo.path());
+    const auto root = repo_at(view, repo.path()).path;
+    view.open_file_diff(root, "a.txt", true, false);
+    ASSERT_EQ(std::get<FileDiffTab>(view.tabs.back()).hunks.size(), 1u);
+
+    view.commit_input->set_value("Add a line");
+    view.commit_active_repo(false);
+    settle(view);
+    ASSERT_TRUE(status_text(view).starts_with("Committed (")) << status_text(view);
+    EXPECT_TRUE(std::get<FileDiffTab>(view.tabs.back()).hunks.empty());
 }
 
 }  // namespace
