@@ -1,6 +1,7 @@
 #include "kelto-kit/job_runner.hpp"
 
 #include "kelto-platform/tests/live_processes.hpp"
+#include "kelto-platform/tests/temp_dir.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -111,24 +112,21 @@ TEST(JobRunner, BusyGitLaneDoesNotDelayFileJobs) {
 // Destroying the runner (the window closes) ends the children of running jobs, and what they
 // started, instead of waiting for them; their results are dropped.
 TEST(JobRunner, DestroyingTheRunnerEndsTheChildrenOfRunningJobs) {
-    std::promise<std::string> output;
+    testing::TempDir dir;
+    const auto marker = dir / "sleeper";  // the id of the sleep the job's shell started
     bool applied = false;
     {
         JobRunner runner;
-        runner.start(kGit, [&](const RunControl& control) {
-            ProcessSpec spec{.program = "sh", .args = {"-c", "sleep 600 & echo $!; wait"}};
-            spec.control = control;
-            auto finished = run_process(spec);
-            output.set_value(finished ? finished->out : "");
+        runner.start(kGit, [script = "sleep 600 & echo $! >\"$0.tmp\"; mv \"$0.tmp\" \"$0\"; wait", marker](const RunControl& control) {
+            ProcessSpec spec{.program = "sh", .args = {"-c", script, marker.string()}, .control = control};
+            const auto finished = run_process(spec);
             return finished && finished->cutoff == Cutoff::Stopped;
         }, [&](bool) { applied = true; });
-        // Give the shell time to start its sleep; the runner must end it whatever it is doing.
-        QThread::msleep(200);
+        ASSERT_TRUE(testing::eventually_true([&] { return std::filesystem::exists(marker); }));
     }
     EXPECT_FALSE(applied);
-    const std::string pid = output.get_future().get();
-    ASSERT_FALSE(pid.empty());
-    EXPECT_TRUE(testing::eventually_true([&] { return testing::process_ended(std::stol(pid)); }));
+    const long sleeper = std::stol(testing::read_all(marker));
+    EXPECT_TRUE(testing::eventually_true([&] { return testing::process_ended(sleeper); }));
 }
 
 }  // namespace

@@ -139,8 +139,8 @@ TEST(Process, ADetachedChildRunsOnAndTheCallerDoesNotWait) {
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
 }
 
-// The control ends the whole process group: the shell and the sleep it started. Its output so
-// far is kept (the sleep's id here).
+// The control ends the whole process group: the shell and the sleep it started (whose id it
+// writes to a file before it waits).
 TEST(Process, AStopRequestOrAStallEndsTheChildAndWhatItStarted) {
     struct Case {
         const char* name;
@@ -149,24 +149,27 @@ TEST(Process, AStopRequestOrAStallEndsTheChildAndWhatItStarted) {
         Cutoff expected;
     };
     for (const Case& c : {Case{"stop request", true, std::nullopt, Cutoff::Stopped},
-                          Case{"stall", false, std::chrono::milliseconds(200), Cutoff::Stalled}}) {
+                          Case{"stall", false, std::chrono::milliseconds(300), Cutoff::Stalled}}) {
         SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const auto marker = dir / "sleeper";
         std::stop_source stop;
-        ProcessSpec spec{.program = "sh", .args = {"-c", "sleep 600 & echo $!; wait"}};
+        ProcessSpec spec{.program = "sh", .args = {"-c", "sleep 600 & echo $! >\"$0.tmp\"; mv \"$0.tmp\" \"$0\"; wait", marker.string()}};
         spec.control = {.stop = stop.get_token(), .stall_limit = c.stall_limit};
         auto child = start_process(spec);
         ASSERT_TRUE(child);
         std::jthread stopper;
         if (c.stop) stopper = std::jthread([&] {
-            ::usleep(100000);
+            testing::eventually_true([&] { return std::filesystem::exists(marker); });
             stop.request_stop();
         });
         const auto output = child->finish();
         ASSERT_TRUE(output);
         EXPECT_EQ(output->cutoff, c.expected);
         EXPECT_FALSE(output->succeeded());
-        ASSERT_FALSE(output->out.empty());
-        const long sleeper = std::stol(output->out);
+        // A stall may end the shell before it started the sleep; a sleep that started has ended.
+        if (!std::filesystem::exists(marker)) continue;
+        const long sleeper = std::stol(testing::read_all(marker));
         EXPECT_TRUE(testing::eventually_true([&] { return testing::process_ended(sleeper); }));
     }
 }

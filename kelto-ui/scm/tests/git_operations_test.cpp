@@ -291,7 +291,7 @@ TEST_F(GitOperationsTest, ClosingTheWindowEndsAHungFetch) {
     view.jobs.stall_limit = std::chrono::hours(1);
     view.git_fetch();
     ASSERT_TRUE(wait_until([&] { return server.accepted() >= 1; }));  // git is connected and waiting
-    const std::string repo = (files / "ws" / "app").string();
+    const std::string repo = view.repos[view.active_repo].path.string();  // in git's arguments
     ASSERT_FALSE(running_processes_mentioning(repo).empty());
 
     QElapsedTimer closing;
