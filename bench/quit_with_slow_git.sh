@@ -59,7 +59,9 @@ report() {
   # The hook of an abandoned scan would run on after the program: count what is left of it.
   left=0
   while read -r pid; do
-    if kill -0 "$pid" 2>/dev/null; then
+    # A zombie has ended; only its reaping is left (to init, which may be slow to do it).
+    state=$(ps -o stat= -p "$pid" 2>/dev/null || true)
+    if [[ -n "$state" && "$state" != Z* ]]; then
       left=$((left + 1))
       kill "$pid" 2>/dev/null || true
     fi
