@@ -56,7 +56,7 @@ TEST_F(SearchJobsTest, AnIndexOfAWorkspaceNoLongerOpenIsDropped) {
     auto& view = make_view(files / "big");
     view.open_workspace(files / "small");
     ASSERT_TRUE(QTest::qWaitFor([&] { return displays(view) == std::vector<std::string>{"only.txt"}; }));
-    QTest::qWait(500);  // the walk of the first workspace finishes meanwhile
+    view.jobs.wait_until_idle();  // the walk of the first workspace has ended too
     EXPECT_EQ(displays(view), (std::vector<std::string>{"only.txt"}));
 }
 
