@@ -75,7 +75,7 @@ QApplication& app() { return bench_app("kelto-scm-bench"); }
 
 void BM_RescanWorkspace(benchmark::State& state) {
     const std::vector<std::filesystem::path> folders{workspace().folder};
-    for (auto _ : state) benchmark::DoNotOptimize(repo_scan_job(folders));
+    for (auto _ : state) benchmark::DoNotOptimize(repo_scan_job(folders, {}, {}));
 }
 BENCHMARK(BM_RescanWorkspace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
