@@ -43,6 +43,15 @@ ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std
     return spec;
 }
 
+// "1.5 s", "60 s", "200 ms": a limit as messages show it.
+std::string duration_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 != 0 && limit < std::chrono::seconds(10)) {
+        if (limit < std::chrono::seconds(1)) return fmt::format("{} ms", limit.count());
+        return fmt::format("{:.1f} s", static_cast<double>(limit.count()) / 1000.0);
+    }
+    return fmt::format("{} s", std::chrono::round<std::chrono::seconds>(limit).count());
+}
+
 // Git's progress meters ("Receiving objects:  50% (1/2)\r...", "remote: Counting objects: 3,
 // done."): asked for by remote operations, never part of a failure's reason.
 bool is_progress_line(std::string_view line) {
@@ -125,14 +134,6 @@ std::string render_git_args(const GitArgs& args) {
     }
     out += ']';
     return out;
-}
-
-std::string duration_text(std::chrono::milliseconds limit) {
-    if (limit.count() % 1000 != 0 && limit < std::chrono::seconds(10)) {
-        if (limit < std::chrono::seconds(1)) return fmt::format("{} ms", limit.count());
-        return fmt::format("{:.1f} s", static_cast<double>(limit.count()) / 1000.0);
-    }
-    return fmt::format("{} s", std::chrono::round<std::chrono::seconds>(limit).count());
 }
 
 Result<std::string> run_git(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control) {

@@ -31,9 +31,6 @@ Result<std::string> run_git_with_stdin(const std::filesystem::path& repo, const 
 // and an empty diff must not turn into git's warnings.
 Result<std::string> run_git_bytes(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control = {});
 
-// "1.5 s", "60 s", "200 ms": a limit as messages show it.
-std::string duration_text(std::chrono::milliseconds limit);
-
 // The arguments that make a diff command's shape independent of the user's git configuration:
 // "-c" settings first, then `subcommand` and its options. Callers append the rest.
 GitArgs stable_diff_args(std::string_view subcommand);
