@@ -167,14 +167,16 @@ private:
 }  // namespace
 
 std::vector<SearchHit> search_in_workspace(std::span<const WorkspaceFolder> folders, std::string_view query,
-                                           bool case_sensitive, bool show_ignored, std::size_t max_results) {
+                                           bool case_sensitive, bool show_ignored, std::size_t max_results,
+                                           std::stop_token stop) {
     const std::string_view trimmed = text::trim(query);
     if (trimmed.empty() || max_results == 0) return {};
     OrderedSearch search(trimmed, case_sensitive, max_results);
-    for (std::size_t folder = 0; folder < folders.size() && !search.full(); ++folder) {
+    for (std::size_t folder = 0; folder < folders.size() && !search.full() && !stop.stop_requested(); ++folder) {
         if (!workspace_folder_exists(folders[folder].path)) continue;
         DirectoryWalker walker = workspace_walker(folders[folder].path, show_ignored);
         while (const WalkEntry* entry = walker.next()) {
+            if (stop.stop_requested()) break;
             if (entry->type == EntryType::Directory) continue;
             if (!search.add(folder, entry->path, walker.relative_offset(), entry->type)) break;
         }

@@ -81,6 +81,8 @@ struct FileDiffTab {
     WidgetHandle<DiffView> diff;
     std::uint64_t id = 0;
     bool staged = false;
+    // A working-tree diff of a file git does not track yet (read from the file itself).
+    bool untracked = false;
     bool unified = true;
 };
 

@@ -89,7 +89,7 @@ TEST_F(ExplorerUiTest, ARightPressOpensTheMenuAtThePointerAndHighlightsTheRow) {
 
 TEST_F(ExplorerUiTest, TheRootBadgeCountsRepositoryChangesAndARepositoryMenuHighlightsNoRow) {
     auto& view = shown_view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.git_busy == 0; }));  // the opening scan is over
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.git_busy() == 0; }));  // the opening scan is over
     RepoStatus changed{.path = files.path()};
     changed.staged = {{"a", ChangeKind::Modified}, {"b", ChangeKind::Added}};
     changed.unstaged = {{"c", ChangeKind::Untracked}};

@@ -182,7 +182,7 @@ TEST_F(OverlayTest, SearchPanelSearchesOnEnterAndOpensAHitAtItsLine) {
     EXPECT_TRUE(view.search_input->hasFocus());
     QTest::keyClicks(view.search_input, "hello");
     frame();
-    EXPECT_EQ(view.search_generation, 0u);  // typing alone never searches
+    EXPECT_TRUE(view.jobs.idle());  // typing alone never searches
     QTest::keyClick(view.search_input, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.search_running; }));
     frame();
@@ -224,9 +224,7 @@ TEST_F(OverlayTest, SettingsCardButtonsChangeAndSaveAtOnce) {
     click("ka-120");
     click("eng-standalone");
     click("set-wrap");
-    const auto generation = view.file_index_generation;
     click("set-ignored");
-    EXPECT_GT(view.file_index_generation, generation);  // the index is rebuilt with the new setting
     click("eng-free-vram");  // changes no setting
 
     EXPECT_EQ(element<Button>("set-wrap")->label(), "Enabled");

@@ -41,6 +41,7 @@ protected:
         desktop = std::make_shared<FakeDesktopServices>();
         ViewServices services;
         services.desktop = desktop;
+        services.ai.timings = ai_timings;
         services.run_after = [this](QObject& owner, std::chrono::milliseconds delay, std::function<void()> task) {
             timers.push_back({delay, &owner, std::move(task)});
         };
@@ -57,6 +58,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
         return view;
     }
+
+    // Destroys the view, as closing the window does.
+    void destroy_view() { view_.reset(); }
 
     // Runs the renders that handlers asked for.
     static void frame() { QCoreApplication::sendPostedEvents(); }
@@ -87,6 +91,7 @@ protected:
     TempDir files;
     std::shared_ptr<FakeDesktopServices> desktop;
     std::deque<PendingTimer> timers;
+    AiTimings ai_timings;
 
 private:
     std::unique_ptr<KeltoAppView> view_;
