@@ -1,6 +1,7 @@
 // The right-click menu: opening and closing it, its card, and what its rows do.
 
 #include "kelto-kit/layers.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-terminal/external_terminal.hpp"
 #include "kelto-ui/explorer/context_menu_card.hpp"
 #include "kelto-ui/explorer/reveal.hpp"
@@ -84,19 +85,19 @@ void KeltoAppView::reveal_path(const std::filesystem::path& path) {
 
 void KeltoAppView::copy_path(const std::filesystem::path& path) {
     context_menu.reset();
-    services_.desktop->set_clipboard_text(QString::fromStdString(path_display(path)));
+    services_.desktop->set_clipboard_text(to_qstring(path_display(path)));
     set_status_text("Copied path", false);
 }
 
 void KeltoAppView::copy_relative_path(const std::filesystem::path& path) {
     context_menu.reset();
-    services_.desktop->set_clipboard_text(QString::fromStdString(workspace_relative_path(path)));
+    services_.desktop->set_clipboard_text(to_qstring(workspace_relative_path(path)));
     set_status_text("Copied relative path", false);
 }
 
 void KeltoAppView::copy_repo_path(const std::filesystem::path& repo) {
     context_menu.reset();
-    services_.desktop->set_clipboard_text(QString::fromStdString(path_display(repo)));
+    services_.desktop->set_clipboard_text(to_qstring(path_display(repo)));
     set_status_text("Copied repository path", false);
 }
 

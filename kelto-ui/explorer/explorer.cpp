@@ -2,6 +2,7 @@
 // toggles, refresh and the start card's recent workspaces.
 
 #include "kelto-kit/layers.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/explorer/explorer_layout.hpp"
 #include "kelto-ui/explorer/explorer_panel.hpp"
 #include "kelto-ui/explorer/fs_prompt_card.hpp"
@@ -90,7 +91,7 @@ void KeltoAppView::render_explorer() {
             if (const auto found = counts.find(row.path()); found != counts.end()) count = found->second;
         return tree_row_description(row, highlighted, count);
     };
-    panel.show_workspace({.workspace_name = QString::fromStdString(workspace->name),
+    panel.show_workspace({.workspace_name = to_qstring(workspace->name),
                           .root_count = workspace->folders.size(),
                           .show_ignored = settings.show_ignored_files},
                          std::move(rows), std::move(describe));

@@ -7,10 +7,12 @@
 #include "kelto-kit/flow_layout.hpp"
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
 #include "kelto-kit/pill_badge.hpp"
 #include "kelto-kit/text_area.hpp"
 #include "kelto-kit/text_input.hpp"
 #include "kelto-kit/text_label.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-kit/vertical_scroll.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -31,15 +33,7 @@ constexpr std::size_t kRepoRowsBeforeScroll = 6;
 constexpr int kCommitDotSize = 7;
 
 QColor color(ThemeColor id) { return theme_color(id); }
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 QString style_color(ThemeColor id) { return QStringLiteral("color: %1;").arg(color(id).name()); }
-
-Button* kit_button(const QString& id, ButtonStyle style, ButtonSize size, QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_style(style);
-    button->set_size(size);
-    return button;
-}
 
 QHBoxLayout* row_layout(QWidget* owner, int spacing, QMargins margins = {}) {
     auto* row = new QHBoxLayout(owner);
@@ -194,7 +188,7 @@ QWidget* GitPanel::build_empty_page() {
     empty_message_->setObjectName("git-empty-message");
     empty_message_->setWordWrap(true);
     column->addWidget(empty_message_);
-    empty_refresh_ = kit_button("git-empty-refresh", ButtonStyle::Secondary, ButtonSize::Small, page);
+    empty_refresh_ = make_button("git-empty-refresh", {.style = ButtonStyle::Secondary, .size = ButtonSize::Small}, page);
     empty_refresh_->set_icon("icons/refresh-cw.svg");
     on_click(empty_refresh_, view_, [](KeltoAppView& v) { v.refresh_git(); });
     column->addWidget(empty_refresh_, 0, Qt::AlignLeft);
@@ -247,7 +241,7 @@ QWidget* GitPanel::build_toolbar(QWidget* parent) {
     chips->addWidget(filter_all_);
     row->addWidget(segment);
     row->addStretch(1);
-    refresh_all_ = kit_button("git-refresh-all", ButtonStyle::Ghost, ButtonSize::ExtraSmall, bar);
+    refresh_all_ = make_button("git-refresh-all", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, bar);
     refresh_all_->set_icon("icons/refresh-cw.svg");
     refresh_all_->set_tooltip("Refresh All Repositories");
     on_click(refresh_all_, view_, [](KeltoAppView& v) { v.refresh_git(); });
@@ -263,9 +257,9 @@ QWidget* GitPanel::build_commit_box(QWidget* parent) {
     auto* header = row_layout(nullptr, rem(0.25));
     repo_name_ = new ElidedLabel({}, color(ThemeColor::TextPrimary), ui_font(kTextXs, 600), box);
     header->addWidget(repo_name_, 1);
-    ai_style_ = kit_button("git-ai-style", ButtonStyle::Ghost, ButtonSize::ExtraSmall, box);
+    ai_style_ = make_button("git-ai-style", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, box);
     ai_style_->set_tooltip("Cycle Commit Style");
-    ai_lang_ = kit_button("git-ai-lang", ButtonStyle::Ghost, ButtonSize::ExtraSmall, box);
+    ai_lang_ = make_button("git-ai-lang", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, box);
     ai_lang_->set_tooltip("Toggle Commit Language (EN/VI)");
     on_click(ai_style_, view_, [](KeltoAppView& v) { v.on_commit_style(); });
     on_click(ai_lang_, view_, [](KeltoAppView& v) { v.on_commit_language(); });
@@ -287,13 +281,13 @@ QWidget* GitPanel::build_commit_box(QWidget* parent) {
     // In a narrow side panel the last button goes to a second line instead of widening the section.
     auto* button_row = new QWidget(box);
     auto* buttons = new FlowLayout(rem(0.375), button_row);
-    ai_gen_ = kit_button("git-ai-gen", ButtonStyle::Secondary, ButtonSize::Small, box);
+    ai_gen_ = make_button("git-ai-gen", {.style = ButtonStyle::Secondary, .size = ButtonSize::Small}, box);
     ai_gen_->set_icon("icons/sparkles.svg");
     ai_gen_->set_tooltip("Generate Commit Message (Ctrl+Alt+G)");
-    commit_btn_ = kit_button("git-commit-btn", ButtonStyle::Primary, ButtonSize::Small, box);
+    commit_btn_ = make_button("git-commit-btn", {.style = ButtonStyle::Primary, .size = ButtonSize::Small}, box);
     commit_btn_->set_icon("icons/check.svg");
     commit_btn_->set_label("Commit");
-    commit_push_btn_ = kit_button("git-commit-push-btn", ButtonStyle::Secondary, ButtonSize::Small, box);
+    commit_push_btn_ = make_button("git-commit-push-btn", {.style = ButtonStyle::Secondary, .size = ButtonSize::Small}, box);
     commit_push_btn_->set_icon("icons/upload.svg");
     commit_push_btn_->set_label("Commit & Push");
     on_click(ai_gen_, view_, [](KeltoAppView& v) { v.generate_ai_commit(); });
@@ -322,7 +316,7 @@ QWidget* GitPanel::build_change_section(bool staged, QWidget* parent) {
     title->setObjectName(staged ? "git-staged-title" : "git-unstaged-title");
     header->addWidget(title);
     header->addStretch(1);
-    auto* all = kit_button(staged ? "git-unstage-all" : "git-stage-all", ButtonStyle::Ghost, ButtonSize::ExtraSmall, section);
+    auto* all = make_button(staged ? "git-unstage-all" : "git-stage-all", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, section);
     all->set_icon(staged ? "icons/minus.svg" : "icons/plus.svg");
     all->set_label(staged ? "Unstage All" : "Stage All");
     on_click(all, view_, [this, staged](KeltoAppView& v) { v.on_stage_all(state_.repo_path, staged); });
@@ -386,11 +380,11 @@ QWidget* GitPanel::build_branches(QWidget* parent) {
     header->addWidget(toggle);
     header->addStretch(1);
 
-    pull_ = kit_button("git-pull", ButtonStyle::Ghost, ButtonSize::ExtraSmall, box);
+    pull_ = make_button("git-pull", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, box);
     pull_->set_icon("icons/arrow-down.svg");
-    push_ = kit_button("git-push", ButtonStyle::Ghost, ButtonSize::ExtraSmall, box);
+    push_ = make_button("git-push", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, box);
     push_->set_icon("icons/arrow-up.svg");
-    fetch_ = kit_button("git-fetch", ButtonStyle::Ghost, ButtonSize::ExtraSmall, box);
+    fetch_ = make_button("git-fetch", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, box);
     fetch_->set_icon("icons/cloud-download.svg");
     fetch_->set_tooltip("Fetch --all");
     on_click(pull_, view_, [](KeltoAppView& v) { v.git_pull(); });
@@ -404,7 +398,7 @@ QWidget* GitPanel::build_branches(QWidget* parent) {
     chip_box_ = new QWidget(branch_body_);
     auto* flow = new FlowLayout(rem(0.25), chip_box_);
     for (std::size_t i = 0; i < kMaxBranchChips; ++i) {
-        auto* chip = kit_button("br-chip", ButtonStyle::Secondary, ButtonSize::ExtraSmall, chip_box_);
+        auto* chip = make_button("br-chip", {.style = ButtonStyle::Secondary, .size = ButtonSize::ExtraSmall}, chip_box_);
         set_element_id(*chip, "br-chip", static_cast<int>(i));
         on_click(chip, view_, [this, i](KeltoAppView& v) {
             if (i < state_.branches.size()) v.on_branch_chip(state_.repo_path, state_.branches[i].name);
@@ -420,7 +414,7 @@ QWidget* GitPanel::build_branches(QWidget* parent) {
         view_->branch_input->show();
         create_row->addWidget(view_->branch_input, 1);
     }
-    auto* create = kit_button("git-new-branch", ButtonStyle::Secondary, ButtonSize::ExtraSmall, branch_body_);
+    auto* create = make_button("git-new-branch", {.style = ButtonStyle::Secondary, .size = ButtonSize::ExtraSmall}, branch_body_);
     create->set_icon("icons/git-branch-plus.svg");
     create->set_label("Create");
     on_click(create, view_, [](KeltoAppView& v) { v.create_branch(); });
@@ -560,8 +554,8 @@ void GitPanel::show_branches() {
     branch_chevron_->set_icon(state_.branches_expanded ? "icons/chevron-down.svg" : "icons/chevron-right.svg");
     auto show_remote = [](Button* button, const RemoteButtonLook& look) {
         button->set_style(look.emphasized ? ButtonStyle::Secondary : ButtonStyle::Ghost);
-        button->set_label(qt(look.label));
-        button->set_tooltip(qt(look.tooltip));
+        button->set_label(to_qstring(look.label));
+        button->set_tooltip(to_qstring(look.tooltip));
     };
     show_remote(pull_, state_.pull);
     show_remote(push_, state_.push);
@@ -570,7 +564,7 @@ void GitPanel::show_branches() {
         const bool shown = i < state_.branches.size();
         chips_[i]->setVisible(shown);
         if (!shown) continue;
-        chips_[i]->set_label(qt(state_.branches[i].name));
+        chips_[i]->set_label(to_qstring(state_.branches[i].name));
         chips_[i]->set_style(state_.branches[i].is_current ? ButtonStyle::Primary : ButtonStyle::Secondary);
     }
 }
@@ -614,7 +608,7 @@ void GitPanel::show_commits() {
         texts->addLayout(detail);
         layout->addLayout(texts, 1);
 
-        auto* copy = kit_button("git-copy-sha", ButtonStyle::Ghost, ButtonSize::ExtraSmall, row);
+        auto* copy = make_button("git-copy-sha", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, row);
         set_element_id(*copy, "git-copy-sha", static_cast<int>(slot));
         copy->set_icon("icons/copy.svg");
         copy->set_tooltip("Copy Commit Hash");
@@ -636,13 +630,13 @@ void GitPanel::show_commits() {
         const CommitRowState& s = state_.commits[i];
         const CommitRow& r = pool[i];
         r.dot->set_merge(s.commit.is_merge);
-        r.subject->set_text(qt(s.commit.subject));
+        r.subject->set_text(to_qstring(s.commit.subject));
         r.subject->set_font(ui_font(kTextXs, s.commit.is_merge ? 400 : 500));
         r.subject->set_color(color(s.commit.is_merge ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
-        r.author->set_text(qt(s.commit.author));
+        r.author->set_text(to_qstring(s.commit.author));
         r.age->setVisible(!s.age.isEmpty());
         r.age->setText(QStringLiteral("\u00b7 %1").arg(s.age));
-        r.sha->setText(qt(s.commit.short_sha));
+        r.sha->setText(to_qstring(s.commit.short_sha));
     }
 }
 

@@ -1,6 +1,7 @@
 // One frame of the source-control panel: the panel's state, made from the view's fields.
 
 #include "kelto-ui/scm/git_panel.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -12,28 +13,26 @@
 namespace kelto {
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 ChangeListState change_list_state(const char* title, const std::vector<FileChange>& changes) {
     ChangeListState list{.title = title};
     list.rows.reserve(changes.size());
     for (const FileChange& change : changes) {
         const ChangePathParts parts = split_change_path(change.path);
-        list.rows.push_back({.path = change.path, .kind = change.kind, .name = qt(parts.name), .folder = qt(parts.folder)});
+        list.rows.push_back({.path = change.path, .kind = change.kind, .name = to_qstring(parts.name), .folder = to_qstring(parts.folder)});
     }
     return list;
 }
 
 void fill_active_section(GitPanelState& state, const KeltoAppView& view, const RepoStatus& repo) {
     state.repo_path = repo.path;
-    state.repo_name = qt(repo.name);
-    state.style_label = qt(commit_style_label(view.commit_style));
-    state.language_label = qt(commit_language_label(view.commit_language));
+    state.repo_name = to_qstring(repo.name);
+    state.style_label = to_qstring(commit_style_label(view.commit_style));
+    state.language_label = to_qstring(commit_language_label(view.commit_language));
     state.ai_generating = view.ai_generating;
-    state.ai_status = qt(view.ai_status);
+    state.ai_status = to_qstring(view.ai_status);
     if (!repo.staged.empty()) state.staged = change_list_state("STAGED CHANGES", repo.staged);
     state.unstaged = change_list_state("CHANGES", repo.unstaged);
-    state.branch = qt(repo.branch);
+    state.branch = to_qstring(repo.branch);
     state.branches_expanded = view.branches_expanded;
     if (view.branches_expanded) {
         const auto shown = std::min(repo.branches.size(), kMaxBranchChips);
@@ -46,7 +45,7 @@ void fill_active_section(GitPanelState& state, const KeltoAppView& view, const R
     if (view.commits_expanded) {
         const std::int64_t now = unix_now();
         for (const CommitInfo& commit : repo.commits)
-            state.commits.push_back({.commit = commit, .age = qt(commit_age_text(commit.timestamp, now).value_or(""))});
+            state.commits.push_back({.commit = commit, .age = to_qstring(commit_age_text(commit.timestamp, now).value_or(""))});
     }
 }
 
@@ -54,7 +53,7 @@ GitPanelState git_panel_state(const KeltoAppView& view) {
     GitPanelState state{.busy = view.git_busy != 0};
     const auto shown = display_index(view.active_repo, view.repos.size());
     if (!shown) {
-        state.empty_message = qt(repo_empty_message(state.busy, view.repo_roots.size()));
+        state.empty_message = to_qstring(repo_empty_message(state.busy, view.repo_roots.size()));
         return state;
     }
     state.empty = false;
@@ -65,8 +64,8 @@ GitPanelState git_panel_state(const KeltoAppView& view) {
         const RepoStatus& repo = view.repos[index];
         state.repo_rows.push_back({.index = index,
                                    .path = repo.path,
-                                   .name = qt(repo.name),
-                                   .branch_line = qt(repo.branch + ahead_behind_mark(repo.ahead, repo.behind)),
+                                   .name = to_qstring(repo.name),
+                                   .branch_line = to_qstring(repo.branch + ahead_behind_mark(repo.ahead, repo.behind)),
                                    .change_count = repo.staged.size() + repo.unstaged.size(),
                                    .active = index == *shown});
     }

@@ -6,6 +6,7 @@
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/layers.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
 #include "kelto-kit/panel_group.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-ui/explorer/explorer_layout.hpp"
@@ -48,16 +49,6 @@ void on_click(Button* button, KeltoAppView& view, Handler handler) {
     });
 }
 
-Button* rail_button(const char* id, const char* icon, const char* tooltip, QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_style(ButtonStyle::Ghost);
-    button->set_size(ButtonSize::Small);
-    button->set_icon(icon);
-    button->set_icon_color(theme_color(ThemeColor::TextMuted));
-    button->set_tooltip(tooltip);
-    return button;
-}
-
 QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
     auto* rail = surface("kelto-rail", theme_color(ThemeColor::BarBackground), Qt::RightEdge, &view);
     rail->setFixedWidth(kRailWidth);
@@ -90,14 +81,19 @@ QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
 
     auto* lower = new QVBoxLayout;
     lower->setSpacing(rem(0.25));
-    layout.nav_terminal = rail_button("nav-terminal", "icons/terminal.svg", "Toggle Terminal (Ctrl+`)", rail);
-    layout.nav_palette = rail_button("nav-palette", "icons/command.svg", "Command Palette (Ctrl+Shift+P)", rail);
-    layout.nav_settings = rail_button("nav-settings", "icons/settings.svg", "Settings (Ctrl+,)", rail);
+    const auto rail_look = [](const char* icon, const char* tooltip) {
+        return ButtonLook{.icon = icon, .style = ButtonStyle::Ghost, .size = ButtonSize::Small, .tooltip = tooltip};
+    };
+    layout.nav_terminal = make_button("nav-terminal", rail_look("icons/terminal.svg", "Toggle Terminal (Ctrl+`)"), rail);
+    layout.nav_palette = make_button("nav-palette", rail_look("icons/command.svg", "Command Palette (Ctrl+Shift+P)"), rail);
+    layout.nav_settings = make_button("nav-settings", rail_look("icons/settings.svg", "Settings (Ctrl+,)"), rail);
     on_click(layout.nav_terminal, view, [](KeltoAppView& v) { v.on_toggle_terminal(); });
     on_click(layout.nav_palette, view, [](KeltoAppView& v) { v.on_command_palette(); });
     on_click(layout.nav_settings, view, [](KeltoAppView& v) { v.on_open_settings(); });
-    for (auto* button : {layout.nav_terminal, layout.nav_palette, layout.nav_settings})
+    for (auto* button : {layout.nav_terminal, layout.nav_palette, layout.nav_settings}) {
+        button->set_icon_color(theme_color(ThemeColor::TextMuted));
         lower->addWidget(button, 0, Qt::AlignHCenter);
+    }
     column->addLayout(lower);
     return rail;
 }

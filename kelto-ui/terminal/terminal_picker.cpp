@@ -6,6 +6,7 @@
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-kit/vertical_scroll.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-ui/shell/view.hpp"
@@ -113,8 +114,8 @@ void TerminalPickerCard::show_folders(std::vector<WorkspaceFolder> folders) {
         line->addWidget(new IconView(folder.is_git ? "icons/folder-git-2.svg" : "icons/folder.svg", kIconSize, kAccent, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(new ElidedLabel(QString::fromStdString(folder.name), kNameText, ui_font(kTextXs, 500), row));
-        texts->addWidget(new ElidedLabel(QString::fromStdString(path_display(folder.path)), kSecondary, ui_font(kPathPx), row));
+        texts->addWidget(new ElidedLabel(to_qstring(folder.name), kNameText, ui_font(kTextXs, 500), row));
+        texts->addWidget(new ElidedLabel(to_qstring(path_display(folder.path)), kSecondary, ui_font(kPathPx), row));
         line->addLayout(texts, 1);
         QObject::connect(row, &ClickableRow::clicked, row, [this, path = folder.path] { listeners_.row_clicked(path); });
         rows_->insertWidget(static_cast<int>(i) + 1, row);

@@ -1,6 +1,7 @@
 // One frame of the terminal panel, built on every render whether the panel is shown or not.
 
 #include "kelto-terminal/session.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/shell/view.hpp"
 #include "kelto-ui/terminal/terminal_panel.hpp"
 
@@ -53,7 +54,7 @@ void KeltoAppView::render_terminal_panel() {
     for (std::size_t i = 0; i < terminals.size(); ++i) {
         const TerminalTab& tab = terminals[i];
         const std::string label = tab.session->exited() ? tab.title + " [exited]" : tab.title;
-        tabs.push_back({QString::fromStdString(label), active == i});
+        tabs.push_back({to_qstring(label), active == i});
     }
     std::shared_ptr<TerminalSession> session = active ? terminals[*active].session : nullptr;
     TerminalSnapshot snapshot = session ? session->snapshot() : TerminalSnapshot{};
