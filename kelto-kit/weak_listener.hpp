@@ -6,15 +6,20 @@
 #include <QPointer>
 
 #include <cstddef>
+#include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace kelto {
 
-// Calls `handler(view, args...)` while the view exists.
+// Calls `handler(view, args...)` (a callable or a member function of the view) while the view
+// exists; once it is gone, does nothing and returns a default value.
 template <class View, class Handler>
 auto weak_listener(View& view, Handler handler) {
     return [weak = QPointer<View>(&view), handler = std::move(handler)](auto&&... args) {
-        if (weak) handler(*weak, std::forward<decltype(args)>(args)...);
+        using Result = std::invoke_result_t<const Handler&, View&, decltype(args)...>;
+        if (!weak) return Result();
+        return std::invoke(handler, *weak, std::forward<decltype(args)>(args)...);
     };
 }
 

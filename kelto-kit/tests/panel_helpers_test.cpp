@@ -60,6 +60,8 @@ TEST(WeakListener, ReachesTheViewOnlyWhileItExistsAndRowsOnlyWhileTheyWereDrawn)
     std::vector<QString> reached;
     auto listener = weak_listener(*view, [&reached](QWidget&, const QString& text) { reached.push_back(text); });
     auto row = row_listener(*view, drawn, [&reached](QWidget&, const QString& text) { reached.push_back(text); });
+    auto handled = weak_listener(*view, [](QWidget&) { return true; });
+    EXPECT_TRUE(handled());
     listener(QString("click"));
     row(1);
     row(2);
@@ -67,6 +69,7 @@ TEST(WeakListener, ReachesTheViewOnlyWhileItExistsAndRowsOnlyWhileTheyWereDrawn)
     view.reset();
     listener(QString("late"));
     row(0);
+    EXPECT_FALSE(handled());
     EXPECT_EQ(reached, (std::vector<QString>{"click", "b"}));
 }
 

@@ -2,13 +2,12 @@
 
 #include "kelto-kit/layers.hpp"
 #include "kelto-kit/to_qstring.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-terminal/external_terminal.hpp"
 #include "kelto-ui/explorer/context_menu_card.hpp"
 #include "kelto-ui/explorer/reveal.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
 #include "kelto-ui/shell/view.hpp"
-
-#include <QPointer>
 
 #include <fmt/format.h>
 
@@ -110,9 +109,7 @@ void KeltoAppView::render_context_menu() {
     std::vector<MenuRow> rows = menu_rows(*context_menu);
     const auto* card = dynamic_cast<ContextMenuCard*>(layer.card());
     if (!card || card->rows() != rows) {
-        layer.set_card(new ContextMenuCard(std::move(rows), [weak = QPointer<KeltoAppView>(this)](const MenuItem& item) {
-            if (weak) run_menu_item(*weak, item);
-        }));
+        layer.set_card(new ContextMenuCard(std::move(rows), weak_listener(*this, run_menu_item)));
     }
     const QWidget& frame = *window();
     const QPoint pointer = menu_position(*context_menu);

@@ -2,8 +2,7 @@
 
 #include "kelto-kit/key_bindings.hpp"
 #include "kelto-kit/to_qstring.hpp"
-
-#include <QPointer>
+#include "kelto-kit/weak_listener.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -16,9 +15,7 @@ void register_key_bindings(KeltoAppView& view) {
         const auto action = std::ranges::find(ACTIONS, spec.action, &ActionSpec::name);
         bindings.push_back({to_qstring(spec.keystrokes),
                             to_qstring(spec.action),
-                            [weak = QPointer<KeltoAppView>(&view), handler = action->handler] {
-                                if (weak) (weak.data()->*handler)();
-                            }});
+                            weak_listener(view, action->handler)});
     }
     install_key_bindings(view, bindings);
 }

@@ -9,6 +9,7 @@
 #include "kelto-kit/make_button.hpp"
 #include "kelto-kit/panel_group.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/explorer/explorer_layout.hpp"
 #include "kelto-ui/explorer/explorer_panel.hpp"
 #include "kelto-ui/tabs/editor_area.hpp"
@@ -19,7 +20,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QStackedWidget>
 
 namespace kelto {
@@ -41,13 +41,6 @@ Surface* surface(const char* name, QColor background, Qt::Edges borders, QWidget
     return box;
 }
 
-// A click reaches the view through a weak reference, so a click after the view is gone does nothing.
-template <class Handler>
-void on_click(Button* button, KeltoAppView& view, Handler handler) {
-    QObject::connect(button, &QAbstractButton::clicked, [weak = QPointer<KeltoAppView>(&view), handler] {
-        if (weak) handler(*weak);
-    });
-}
 
 QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
     auto* rail = surface("kelto-rail", theme_color(ThemeColor::BarBackground), Qt::RightEdge, &view);
@@ -131,25 +124,22 @@ QWidget* build_editor_column(KeltoAppView& view, RootLayout& layout) {
     auto* column = new QVBoxLayout(column_widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const QPointer<KeltoAppView> weak(&view);
-    layout.tab_strip = new TabStrip({.clicked = [weak](int index) {
-                                         if (weak) weak->on_tab_click(static_cast<std::size_t>(index));
-                                     },
-                                     .close_clicked = [weak](int index) {
-                                         if (weak) weak->on_tab_close(static_cast<std::size_t>(index));
-                                     }},
-                                    column_widget);
+    layout.tab_strip = new TabStrip(
+        {.clicked = weak_listener(view, [](KeltoAppView& v, int index) { v.on_tab_click(static_cast<std::size_t>(index)); }),
+         .close_clicked =
+             weak_listener(view, [](KeltoAppView& v, int index) { v.on_tab_close(static_cast<std::size_t>(index)); })},
+        column_widget);
     column->addWidget(layout.tab_strip);
     // The editor area is drawn into the main focus target.
     view.focus_handle->setParent(column_widget);
     auto* area_layout = new QVBoxLayout(view.focus_handle);
     area_layout->setContentsMargins(0, 0, 0, 0);
     layout.editor_area = new EditorArea(
-        {.open_folder = [weak] { if (weak) weak->open_folder_dialog(); },
-         .open_workspace = [weak] { if (weak) weak->open_workspace_file_dialog(); },
-         .toggle_diff_mode = [weak] { if (weak) weak->on_toggle_diff_mode(); },
-         .hunk_action = [weak](std::uint64_t tab_id, std::size_t hunk) { if (weak) weak->on_hunk_action(tab_id, hunk); },
-         .copy_hash = [weak](const std::string& hash) { if (weak) weak->on_copy_commit_hash(hash); }},
+        {.open_folder = weak_listener(view, &KeltoAppView::open_folder_dialog),
+         .open_workspace = weak_listener(view, &KeltoAppView::open_workspace_file_dialog),
+         .toggle_diff_mode = weak_listener(view, &KeltoAppView::on_toggle_diff_mode),
+         .hunk_action = weak_listener(view, &KeltoAppView::on_hunk_action),
+         .copy_hash = weak_listener(view, &KeltoAppView::on_copy_commit_hash)},
         view.focus_handle);
     area_layout->addWidget(layout.editor_area);
     column->addWidget(view.focus_handle, 1);
@@ -199,10 +189,7 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
     layout.terminal = status_item("status-terminal-btn", "icons/terminal.svg", bar);
     for (auto [item, handler] : {std::pair{layout.git, &KeltoAppView::on_status_git},
                                  std::pair{layout.terminal, &KeltoAppView::on_toggle_terminal}}) {
-        QObject::connect(static_cast<ClickableRow*>(item.row), &ClickableRow::clicked,
-                         [weak = QPointer<KeltoAppView>(&view), handler] {
-                             if (weak) (weak.data()->*handler)();
-                         });
+        QObject::connect(static_cast<ClickableRow*>(item.row), &ClickableRow::clicked, weak_listener(view, handler));
     }
     for (const auto& item : {layout.workspace, layout.git, layout.terminal}) left->addWidget(item.row);
     layout.message = new ElidedLabel({}, theme_color(ThemeColor::Success), ui_font(kTextXs), bar);

@@ -8,6 +8,7 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/to_qstring.hpp"
 #include "kelto-kit/vertical_scroll.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -124,12 +125,10 @@ void TerminalPickerCard::show_folders(std::vector<WorkspaceFolder> folders) {
 
 QWidget* KeltoAppView::render_terminal_picker() {
     if (!terminal_picker_) {
-        QPointer<KeltoAppView> weak(this);
-        terminal_picker_ = new TerminalPickerCard(
-            {.row_clicked = [weak](const std::filesystem::path& folder) { if (weak) weak->on_terminal_picker_row(folder); },
-             .browse = [weak] { if (weak) weak->open_terminal_in_folder(); },
-             .cancel = [weak] { if (weak) weak->close_overlay(); }},
-            this);
+        terminal_picker_ = new TerminalPickerCard({.row_clicked = weak_listener(*this, &KeltoAppView::on_terminal_picker_row),
+                                                   .browse = weak_listener(*this, &KeltoAppView::open_terminal_in_folder),
+                                                   .cancel = weak_listener(*this, &KeltoAppView::close_overlay)},
+                                                  this);
         terminal_picker_->hide();  // until the overlay host shows it
     }
     terminal_picker_->show_folders(workspace ? clone_workspace_folders(workspace->folders) : std::vector<WorkspaceFolder>{});
