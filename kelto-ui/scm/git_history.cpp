@@ -34,7 +34,6 @@ public:
         merge_ = merge;
         update();
     }
-    bool is_merge() const { return merge_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -45,8 +45,6 @@ public:
         selected_ = selected;
         update();
     }
-    const QString& text() const { return text_; }
-    bool is_selected() const { return selected_; }
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(ui_font(kTextXs, 500));
