@@ -67,19 +67,11 @@ QWidget* ExplorerPanel::build_start_card() {
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(rem(0.5));
-    auto* open_folder = make_button("exp-open-folder",
-                                    {.icon = "icons/folder-open.svg",
-                                     .label = "Open Folder...",
-                                     .style = ButtonStyle::Primary,
-                                     .size = ButtonSize::Small,
-                                     .on_click = listeners_.open_folder},
-                                    card);
-    auto* open_ws = make_button("exp-open-ws",
-                                {.icon = "icons/folders.svg",
-                                 .label = "Open Workspace File...",
-                                 .size = ButtonSize::Small,
-                                 .on_click = listeners_.open_workspace_file},
-                                card);
+    auto* open_folder = make_button("exp-open-folder", {.icon = "icons/folder-open.svg", .label = "Open Folder...",
+                                    .style = ButtonStyle::Primary, .size = ButtonSize::Small,
+                                    .on_click = listeners_.open_folder}, card);
+    auto* open_ws = make_button("exp-open-ws", {.icon = "icons/folders.svg", .label = "Open Workspace File...",
+                                .size = ButtonSize::Small, .on_click = listeners_.open_workspace_file}, card);
     buttons->addWidget(open_folder);
     buttons->addWidget(open_ws);
     column->addLayout(buttons);
@@ -116,23 +108,14 @@ QWidget* ExplorerPanel::build_workspace_form() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(rem(0.25));
-    toggle_ignored_ = make_button(
-        "exp-toggle-ignored",
-        {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall, .on_click = listeners_.toggle_ignored}, toolbar);
-    auto* refresh = make_button("exp-refresh",
-                                {.icon = "icons/refresh-cw.svg",
-                                 .style = ButtonStyle::Ghost,
-                                 .size = ButtonSize::ExtraSmall,
-                                 .tooltip = "Refresh Explorer",
-                                 .on_click = listeners_.refresh},
-                                toolbar);
-    auto* open = make_button("exp-open",
-                             {.icon = "icons/folder-open.svg",
-                              .style = ButtonStyle::Ghost,
-                              .size = ButtonSize::ExtraSmall,
-                              .tooltip = "Open Workspace File...",
-                              .on_click = listeners_.open_workspace_file},
-                             toolbar);
+    toggle_ignored_ = make_button("exp-toggle-ignored", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall,
+                                  .on_click = listeners_.toggle_ignored}, toolbar);
+    auto* refresh = make_button("exp-refresh", {.icon = "icons/refresh-cw.svg", .style = ButtonStyle::Ghost,
+                                .size = ButtonSize::ExtraSmall, .tooltip = "Refresh Explorer",
+                                .on_click = listeners_.refresh}, toolbar);
+    auto* open = make_button("exp-open", {.icon = "icons/folder-open.svg", .style = ButtonStyle::Ghost,
+                             .size = ButtonSize::ExtraSmall, .tooltip = "Open Workspace File...",
+                             .on_click = listeners_.open_workspace_file}, toolbar);
     for (auto* button : {toggle_ignored_, refresh, open}) buttons->addWidget(button);
     row->addLayout(buttons);
     column->addWidget(toolbar);

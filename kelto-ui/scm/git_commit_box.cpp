@@ -21,18 +21,12 @@ GitCommitBox::GitCommitBox(KeltoAppView& view, QWidget* parent) : Surface(divide
     auto* header = row_layout(nullptr, rem(0.25));
     repo_name_ = new ElidedLabel({}, theme_color(ThemeColor::TextPrimary), ui_font(kTextXs, 600), this);
     header->addWidget(repo_name_, 1);
-    ai_style_ = make_button("git-ai-style",
-                            {.style = ButtonStyle::Ghost,
-                             .size = ButtonSize::ExtraSmall,
-                             .tooltip = "Cycle Commit Style",
-                             .on_click = weak_listener(view, &KeltoAppView::on_commit_style)},
-                            this);
-    ai_lang_ = make_button("git-ai-lang",
-                           {.style = ButtonStyle::Ghost,
-                            .size = ButtonSize::ExtraSmall,
-                            .tooltip = "Toggle Commit Language (EN/VI)",
-                            .on_click = weak_listener(view, &KeltoAppView::on_commit_language)},
-                           this);
+    ai_style_ = make_button("git-ai-style", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall,
+                            .tooltip = "Cycle Commit Style",
+                            .on_click = weak_listener(view, &KeltoAppView::on_commit_style)}, this);
+    ai_lang_ = make_button("git-ai-lang", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall,
+                           .tooltip = "Toggle Commit Language (EN/VI)",
+                           .on_click = weak_listener(view, &KeltoAppView::on_commit_language)}, this);
     header->addWidget(ai_style_);
     header->addWidget(ai_lang_);
     column->addLayout(header);
@@ -49,25 +43,16 @@ GitCommitBox::GitCommitBox(KeltoAppView& view, QWidget* parent) : Surface(divide
     // In a narrow side panel the last button goes to a second line instead of widening the section.
     auto* button_row = new QWidget(this);
     auto* buttons = new FlowLayout(rem(0.375), button_row);
-    ai_gen_ = make_button("git-ai-gen",
-                          {.icon = "icons/sparkles.svg",
-                           .size = ButtonSize::Small,
-                           .tooltip = "Generate Commit Message (Ctrl+Alt+G)",
-                           .on_click = weak_listener(view, &KeltoAppView::generate_ai_commit)},
-                          this);
-    commit_btn_ = make_button("git-commit-btn",
-                              {.icon = "icons/check.svg",
-                               .label = "Commit",
-                               .style = ButtonStyle::Primary,
-                               .size = ButtonSize::Small,
-                               .on_click = weak_listener(view, [](KeltoAppView& v) { v.commit_active_repo(false); })},
-                              this);
-    commit_push_btn_ = make_button("git-commit-push-btn",
-                                   {.icon = "icons/upload.svg",
-                                    .label = "Commit & Push",
-                                    .size = ButtonSize::Small,
-                                    .on_click = weak_listener(view, [](KeltoAppView& v) { v.commit_active_repo(true); })},
-                                   this);
+    ai_gen_ = make_button("git-ai-gen", {.icon = "icons/sparkles.svg", .size = ButtonSize::Small,
+                          .tooltip = "Generate Commit Message (Ctrl+Alt+G)",
+                          .on_click = weak_listener(view, &KeltoAppView::generate_ai_commit)}, this);
+    const auto commit = [&view](bool push) {
+        return weak_listener(view, [push](KeltoAppView& v) { v.commit_active_repo(push); });
+    };
+    commit_btn_ = make_button("git-commit-btn", {.icon = "icons/check.svg", .label = "Commit", .style = ButtonStyle::Primary,
+                              .size = ButtonSize::Small, .on_click = commit(false)}, this);
+    commit_push_btn_ = make_button("git-commit-push-btn", {.icon = "icons/upload.svg", .label = "Commit & Push",
+                                   .size = ButtonSize::Small, .on_click = commit(true)}, this);
     for (auto* button : {ai_gen_, commit_btn_, commit_push_btn_}) buttons->addWidget(button);
     column->addWidget(button_row);
 }

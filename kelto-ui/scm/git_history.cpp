@@ -142,13 +142,8 @@ void GitHistory::show_state(HistoryState state) {
     title_->setText(QStringLiteral("RECENT COMMITS (%1)").arg(drawn_.commit_count));
     chevron_->set_icon(drawn_.expanded ? "icons/chevron-down.svg" : "icons/chevron-right.svg");
     rows_box_->setVisible(drawn_.expanded);
-    while (rows_.size() < drawn_.commits.size()) add_row();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const bool shown = i < drawn_.commits.size();
-        rows_[i].row->setVisible(shown);
-        if (!shown) continue;
+    show_pooled_rows(rows_, drawn_.commits.size(), [this] { add_row(); }, [this](const CommitRow& r, std::size_t i) {
         const CommitRowState& s = drawn_.commits[i];
-        const CommitRow& r = rows_[i];
         r.dot->set_merge(s.commit.is_merge);
         r.subject->set_text(to_qstring(s.commit.subject));
         r.subject->set_font(ui_font(kTextXs, s.commit.is_merge ? 400 : 500));
@@ -157,7 +152,7 @@ void GitHistory::show_state(HistoryState state) {
         r.age->setVisible(!s.age.isEmpty());
         r.age->setText(QStringLiteral("\u00b7 %1").arg(s.age));
         r.sha->setText(to_qstring(s.commit.short_sha));
-    }
+    });
 }
 
 }  // namespace kelto

@@ -161,13 +161,8 @@ void GitRepoList::show_state(RepoListState state) {
     filter_all_->set_selected(!drawn_.filter_on);
     refresh_all_->set_loading(drawn_.busy);
 
-    while (rows_.size() < drawn_.rows.size()) add_row();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const bool shown = i < drawn_.rows.size();
-        rows_[i].row->setVisible(shown);
-        if (!shown) continue;
+    show_pooled_rows(rows_, drawn_.rows.size(), [this] { add_row(); }, [this](const RepoRow& r, std::size_t i) {
         const RepoRowState& s = drawn_.rows[i];
-        const RepoRow& r = rows_[i];
         set_element_id(*r.row, "git-repo-item", static_cast<int>(s.index));
         r.row->set_surface_style(
             {.background = theme_color(s.active ? ThemeColor::RowHover : ThemeColor::SidePanelBackground)});
@@ -179,7 +174,7 @@ void GitRepoList::show_state(RepoListState state) {
         r.branch->set_text(s.branch_line);
         r.badge->setVisible(s.change_count != 0);
         r.badge->set_text(QString::number(s.change_count));
-    }
+    });
     const bool scrolls = drawn_.rows.size() >= kRepoRowsBeforeScroll;
     list_->setObjectName(scrolls ? "git-repo-list" : "");
     list_->setFixedHeight(scrolls ? kRepoListFixedHeight

@@ -41,19 +41,10 @@ SearchPanel::SearchPanel(TextInput* input, Listeners listeners, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(rem(0.375));
-    case_ = make_button("search-case",
-                        {.icon = "icons/case-sensitive.svg",
-                         .label = "Match Case",
-                         .size = ButtonSize::Small,
-                         .on_click = listeners.case_toggle},
-                        header);
-    go_ = make_button("search-go",
-                      {.icon = "icons/search.svg",
-                       .label = "Find",
-                       .style = ButtonStyle::Primary,
-                       .size = ButtonSize::Small,
-                       .on_click = listeners.go},
-                      header);
+    case_ = make_button("search-case", {.icon = "icons/case-sensitive.svg", .label = "Match Case",
+                        .size = ButtonSize::Small, .on_click = listeners.case_toggle}, header);
+    go_ = make_button("search-go", {.icon = "icons/search.svg", .label = "Find", .style = ButtonStyle::Primary,
+                      .size = ButtonSize::Small, .on_click = listeners.go}, header);
     buttons->addWidget(case_);
     buttons->addStretch(1);
     buttons->addWidget(go_);

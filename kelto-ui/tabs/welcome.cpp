@@ -80,21 +80,13 @@ WelcomeScreen::WelcomeScreen(Listeners listeners, QWidget* parent) : QWidget(par
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(rem(0.5));
-    actions->addWidget(make_button("welcome-open-folder",
-                                   {.icon = "icons/folder-open.svg",
-                                    .label = "Open Folder",
-                                    .style = ButtonStyle::Ghost,
-                                    .size = ButtonSize::Small,
-                                    .on_click = std::move(listeners.open_folder)},
-                                   this));
+    actions->addWidget(make_button("welcome-open-folder", {.icon = "icons/folder-open.svg", .label = "Open Folder",
+                                   .style = ButtonStyle::Ghost, .size = ButtonSize::Small,
+                                   .on_click = std::move(listeners.open_folder)}, this));
     actions->addWidget(text_label(QStringLiteral("\u00b7"), kTextXs, 400, ThemeColor::CardBorder, this));
-    actions->addWidget(make_button("welcome-open-ws",
-                                   {.icon = "icons/folders.svg",
-                                    .label = "Open Workspace",
-                                    .style = ButtonStyle::Ghost,
-                                    .size = ButtonSize::Small,
-                                    .on_click = std::move(listeners.open_workspace)},
-                                   this));
+    actions->addWidget(make_button("welcome-open-ws", {.icon = "icons/folders.svg", .label = "Open Workspace",
+                                   .style = ButtonStyle::Ghost, .size = ButtonSize::Small,
+                                   .on_click = std::move(listeners.open_workspace)}, this));
     auto* actions_row = new QWidget(this);
     actions_row->setLayout(actions);
     actions->setContentsMargins(0, 0, 0, 0);
