@@ -25,7 +25,7 @@ SearchPanel* build_panel(KeltoAppView& view, SearchWidgets& widgets, QWidget& pa
         {.case_toggle = weak_listener(view, [](KeltoAppView& v) { v.on_search_case_toggle(); }),
          .go = weak_listener(view, [](KeltoAppView& v) { v.on_search_go(); }),
          .hit_clicked = row_listener(view, widgets.hit_targets,
-                               [](KeltoAppView& v, const auto& hit) { v.open_search_hit(hit.first, hit.second); })},
+                                     [](KeltoAppView& v, const auto& hit) { v.open_search_hit(hit.first, hit.second); })},
         &page);
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +45,7 @@ void build_quick_open(KeltoAppView& view, SearchWidgets& widgets) {
     widgets.quick_open->title_row()->addWidget(widgets.quick_open_count);
     QObject::connect(widgets.quick_open->list(), &VirtualList::row_clicked,
                      row_listener(view, widgets.quick_open_targets,
-                            [](KeltoAppView& v, const std::filesystem::path& path) { v.on_quick_open_row(path); }));
+                                  [](KeltoAppView& v, const std::filesystem::path& path) { v.on_quick_open_row(path); }));
     widgets.overlay.add_card(OverlayKind::QuickOpen, widgets.quick_open);
 }
 
@@ -57,7 +57,7 @@ void build_palette(KeltoAppView& view, SearchWidgets& widgets) {
                                    view.palette_input);
     QObject::connect(widgets.palette->list(), &VirtualList::row_clicked,
                      row_listener(view, widgets.palette_targets,
-                            [](KeltoAppView& v, std::string_view id) { v.on_palette_row(id); }));
+                                  [](KeltoAppView& v, std::string_view id) { v.on_palette_row(id); }));
     widgets.overlay.add_card(OverlayKind::CommandPalette, widgets.palette);
 }
 
