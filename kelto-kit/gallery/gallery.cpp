@@ -13,6 +13,7 @@
 #include "kelto-kit/surface.hpp"
 #include "kelto-kit/text_area.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-kit/virtual_list.hpp"
 
 #include <QGridLayout>
@@ -256,7 +257,7 @@ QWidget* colours_section() {
         auto* cell = new QHBoxLayout;
         cell->setSpacing(4);
         cell->addWidget(swatch);
-        auto* name = new ElidedLabel(QString::fromUtf8(spec.key.data(), qsizetype(spec.key.size())),
+        auto* name = new ElidedLabel(to_qstring(spec.key),
                                      c(ThemeColor::TextMuted), ui_font(10));
         cell->addWidget(name, 1);
         grid->addLayout(cell, i / 3, i % 3);

@@ -1,13 +1,13 @@
 // The right-click menu: opening and closing it, its card, and what its rows do.
 
 #include "kelto-kit/layers.hpp"
+#include "kelto-kit/to_qstring.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-terminal/external_terminal.hpp"
 #include "kelto-ui/explorer/context_menu_card.hpp"
 #include "kelto-ui/explorer/reveal.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
 #include "kelto-ui/shell/view.hpp"
-
-#include <QPointer>
 
 #include <fmt/format.h>
 
@@ -77,28 +77,28 @@ void KeltoAppView::open_external_terminal_at(const std::filesystem::path& folder
 
 void KeltoAppView::reveal_path(const std::filesystem::path& path) {
     context_menu.reset();
-    auto show_failure = [weak = QPointer<KeltoAppView>(this)](const Error& error) {
-        if (weak) weak->set_status(fmt::format("Reveal failed: {}", error.outermost()), true);
-    };
+    auto show_failure = weak_listener(*this, [](KeltoAppView& view, const Error& error) {
+        view.set_status(fmt::format("Reveal failed: {}", error.outermost()), true);
+    });
     if (auto revealed = reveal_in_explorer(path, show_failure); !revealed) show_failure(revealed.error());
     notify();
 }
 
 void KeltoAppView::copy_path(const std::filesystem::path& path) {
     context_menu.reset();
-    services_.desktop->set_clipboard_text(QString::fromStdString(path_display(path)));
+    services_.desktop->set_clipboard_text(to_qstring(path_display(path)));
     set_status_text("Copied path", false);
 }
 
 void KeltoAppView::copy_relative_path(const std::filesystem::path& path) {
     context_menu.reset();
-    services_.desktop->set_clipboard_text(QString::fromStdString(workspace_relative_path(path)));
+    services_.desktop->set_clipboard_text(to_qstring(workspace_relative_path(path)));
     set_status_text("Copied relative path", false);
 }
 
 void KeltoAppView::copy_repo_path(const std::filesystem::path& repo) {
     context_menu.reset();
-    services_.desktop->set_clipboard_text(QString::fromStdString(path_display(repo)));
+    services_.desktop->set_clipboard_text(to_qstring(path_display(repo)));
     set_status_text("Copied repository path", false);
 }
 
@@ -111,9 +111,7 @@ void KeltoAppView::render_context_menu() {
     std::vector<MenuRow> rows = menu_rows(*context_menu);
     const auto* card = dynamic_cast<ContextMenuCard*>(layer.card());
     if (!card || card->rows() != rows) {
-        layer.set_card(new ContextMenuCard(std::move(rows), [weak = QPointer<KeltoAppView>(this)](const MenuItem& item) {
-            if (weak) run_menu_item(*weak, item);
-        }));
+        layer.set_card(new ContextMenuCard(std::move(rows), weak_listener(*this, run_menu_item)));
     }
     const QWidget& frame = *window();
     const MenuPoint pointer = menu_position(*context_menu);

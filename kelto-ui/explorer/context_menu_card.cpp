@@ -3,6 +3,7 @@
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/to_qstring.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,18 +16,16 @@ constexpr int kCardRadius = 7;
 constexpr int kRowRadius = 4;
 constexpr int kIconSize = 13;
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QWidget* menu_row(const MenuItem& item, QWidget* parent) {
-    auto* row = new ClickableRow(qt(item.id), std::nullopt, {.radius = kRowRadius}, parent);
+    auto* row = new ClickableRow(to_qstring(item.id), std::nullopt, {.radius = kRowRadius}, parent);
     row->set_hover_background(theme_color(ThemeColor::RowHover));
     row->setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(rem(0.625), rem(0.375), rem(0.625), rem(0.375));
     layout->setSpacing(rem(0.5));
     const QColor icon_color = theme_color(item.danger ? ThemeColor::Danger : ThemeColor::TextMuted);
-    layout->addWidget(new IconView(qt(item.icon), kIconSize, icon_color, row));
-    auto* label = new QLabel(qt(item.label), row);
+    layout->addWidget(new IconView(to_qstring(item.icon), kIconSize, icon_color, row));
+    auto* label = new QLabel(to_qstring(item.label), row);
     label->setFont(ui_font(kTextXs));
     label->setStyleSheet(
         QStringLiteral("color: %1;").arg(theme_color(item.danger ? ThemeColor::Danger : ThemeColor::TextPrimary).name()));

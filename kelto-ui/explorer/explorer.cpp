@@ -2,6 +2,8 @@
 // toggles, refresh and the start card's recent workspaces.
 
 #include "kelto-kit/layers.hpp"
+#include "kelto-kit/to_qstring.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/explorer/explorer_layout.hpp"
 #include "kelto-ui/explorer/explorer_panel.hpp"
 #include "kelto-ui/explorer/fs_prompt_card.hpp"
@@ -11,7 +13,6 @@
 #include <fmt/format.h>
 
 #include <QEvent>
-#include <QPointer>
 
 namespace kelto {
 namespace {
@@ -96,40 +97,36 @@ void KeltoAppView::render_explorer() {
             if (const auto found = counts.find(row.path()); found != counts.end()) count = found->second;
         return tree_row_description(row, highlighted, count);
     };
-    panel.show_workspace({.workspace_name = QString::fromStdString(workspace->name),
+    panel.show_workspace({.workspace_name = to_qstring(workspace->name),
                           .root_count = workspace->folders.size(),
                           .show_ignored = settings.show_ignored_files},
                          std::move(rows), std::move(describe));
 }
 
 ExplorerPanel* build_explorer_panel(KeltoAppView& view, QWidget* parent) {
-    const QPointer<KeltoAppView> weak(&view);
     return new ExplorerPanel(
-        {.open_folder = [weak] { if (weak) weak->open_folder_dialog(); },
-         .open_workspace_file = [weak] { if (weak) weak->open_workspace_file_dialog(); },
-         .toggle_ignored = [weak] { if (weak) weak->toggle_ignored_files(); },
-         .refresh = [weak] { if (weak) weak->refresh_explorer(); },
-         .recent_clicked = [weak](const std::filesystem::path& path) { if (weak) weak->on_recent_workspace(path); },
-         .row_clicked = [weak](const TreeRow& row) { if (weak) weak->on_tree_row_click(row.path(), row.is_dir); },
-         .row_right_pressed =
-             [weak](const TreeRow& row, QPointF window_pos) {
-                 if (weak) weak->open_entry_context_menu(row.path(), row.is_dir, row.is_root, window_pos);
-             }},
+        {.open_folder = weak_listener(view, &KeltoAppView::open_folder_dialog),
+         .open_workspace_file = weak_listener(view, &KeltoAppView::open_workspace_file_dialog),
+         .toggle_ignored = weak_listener(view, &KeltoAppView::toggle_ignored_files),
+         .refresh = weak_listener(view, &KeltoAppView::refresh_explorer),
+         .recent_clicked = weak_listener(view, &KeltoAppView::on_recent_workspace),
+         .row_clicked = weak_listener(view, [](KeltoAppView& v, const TreeRow& row) { v.on_tree_row_click(row.path(), row.is_dir); }),
+         .row_right_pressed = weak_listener(view,
+                                            [](KeltoAppView& v, const TreeRow& row, QPointF window_pos) {
+                                                v.open_entry_context_menu(row.path(), row.is_dir, row.is_root, window_pos);
+                                            })},
         parent);
 }
 
 FsPromptCard* build_explorer_layers(KeltoAppView& view, LayerStack& layers) {
-    const QPointer<KeltoAppView> weak(&view);
     auto* card = new FsPromptCard(*view.fs_prompt_input,
-                                  {.cancel = [weak] { if (weak) weak->cancel_fs_prompt(); },
-                                   .submit = [weak] { if (weak) weak->explorer_action(); }});
+                                  {.cancel = weak_listener(view, &KeltoAppView::cancel_fs_prompt),
+                                   .submit = weak_listener(view, &KeltoAppView::explorer_action)});
     layers.file_prompt().set_card(card);
-    QObject::connect(&layers.file_prompt(), &Layer::dismiss_requested, &view, [weak] {
-        if (weak) weak->cancel_fs_prompt();
-    });
-    QObject::connect(&layers.context_menu(), &Layer::dismiss_requested, &view, [weak] {
-        if (weak) weak->close_context_menu();
-    });
+    QObject::connect(&layers.file_prompt(), &Layer::dismiss_requested, &view,
+                     weak_listener(view, &KeltoAppView::cancel_fs_prompt));
+    QObject::connect(&layers.context_menu(), &Layer::dismiss_requested, &view,
+                     weak_listener(view, &KeltoAppView::close_context_menu));
     view.installEventFilter(new MenuFollowsResize(view));
     return card;
 }

@@ -4,8 +4,10 @@
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-kit/text_label.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-kit/virtual_list.hpp"
 #include "kelto-platform/paths.hpp"
 
@@ -21,22 +23,12 @@ constexpr int kRowPaddingLeft = 8;
 constexpr int kIndentPerLevel = 14;
 constexpr int kRecentRowRadius = 5;
 
-Button* panel_button(const char* id, ButtonStyle style, ButtonSize size, const char* icon, std::function<void()> on_click,
-                     QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_style(style);
-    button->set_size(size);
-    button->set_icon(icon);
-    QObject::connect(button, &QAbstractButton::clicked, button, std::move(on_click));
-    return button;
-}
-
 // The name line of a recent workspace: its last component, or "workspace" when it has none that
 // is text.
 QString recent_name(const std::filesystem::path& path) {
     const auto name = last_name(path);
     if (name.empty() || !path_is_unicode(name)) return QStringLiteral("workspace");
-    return QString::fromStdString(path_to_utf8(name));
+    return to_qstring(path_to_utf8(name));
 }
 
 QWidget* recent_row(int index, const std::filesystem::path& path, QWidget* parent) {
@@ -47,7 +39,7 @@ QWidget* recent_row(int index, const std::filesystem::path& path, QWidget* paren
     lines->setContentsMargins(rem(0.5), rem(0.25), rem(0.5), rem(0.25));
     lines->setSpacing(0);
     lines->addWidget(text_label(recent_name(path), ThemeColor::TextPrimary, 400, row));
-    lines->addWidget(new ElidedLabel(QString::fromStdString(path_display(path)), theme_color(ThemeColor::TextMuted),
+    lines->addWidget(new ElidedLabel(to_qstring(path_display(path)), theme_color(ThemeColor::TextMuted),
                                      ui_font(kTextXs), row));
     return row;
 }
@@ -75,12 +67,11 @@ QWidget* ExplorerPanel::build_start_card() {
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(rem(0.5));
-    auto* open_folder = panel_button("exp-open-folder", ButtonStyle::Primary, ButtonSize::Small,
-                                     "icons/folder-open.svg", listeners_.open_folder, card);
-    open_folder->set_label("Open Folder...");
-    auto* open_ws = panel_button("exp-open-ws", ButtonStyle::Secondary, ButtonSize::Small, "icons/folders.svg",
-                                 listeners_.open_workspace_file, card);
-    open_ws->set_label("Open Workspace File...");
+    auto* open_folder = make_button("exp-open-folder", {.icon = "icons/folder-open.svg", .label = "Open Folder...",
+                                    .style = ButtonStyle::Primary, .size = ButtonSize::Small,
+                                    .on_click = listeners_.open_folder}, card);
+    auto* open_ws = make_button("exp-open-ws", {.icon = "icons/folders.svg", .label = "Open Workspace File...",
+                                .size = ButtonSize::Small, .on_click = listeners_.open_workspace_file}, card);
     buttons->addWidget(open_folder);
     buttons->addWidget(open_ws);
     column->addLayout(buttons);
@@ -117,14 +108,14 @@ QWidget* ExplorerPanel::build_workspace_form() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(rem(0.25));
-    toggle_ignored_ = panel_button("exp-toggle-ignored", ButtonStyle::Ghost, ButtonSize::ExtraSmall, nullptr,
-                                   listeners_.toggle_ignored, toolbar);
-    auto* refresh = panel_button("exp-refresh", ButtonStyle::Ghost, ButtonSize::ExtraSmall, "icons/refresh-cw.svg",
-                                 listeners_.refresh, toolbar);
-    refresh->set_tooltip("Refresh Explorer");
-    auto* open = panel_button("exp-open", ButtonStyle::Ghost, ButtonSize::ExtraSmall, "icons/folder-open.svg",
-                              listeners_.open_workspace_file, toolbar);
-    open->set_tooltip("Open Workspace File...");
+    toggle_ignored_ = make_button("exp-toggle-ignored", {.style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall,
+                                  .on_click = listeners_.toggle_ignored}, toolbar);
+    auto* refresh = make_button("exp-refresh", {.icon = "icons/refresh-cw.svg", .style = ButtonStyle::Ghost,
+                                .size = ButtonSize::ExtraSmall, .tooltip = "Refresh Explorer",
+                                .on_click = listeners_.refresh}, toolbar);
+    auto* open = make_button("exp-open", {.icon = "icons/folder-open.svg", .style = ButtonStyle::Ghost,
+                             .size = ButtonSize::ExtraSmall, .tooltip = "Open Workspace File...",
+                             .on_click = listeners_.open_workspace_file}, toolbar);
     for (auto* button : {toggle_ignored_, refresh, open}) buttons->addWidget(button);
     row->addLayout(buttons);
     column->addWidget(toolbar);
@@ -198,7 +189,7 @@ ListRow tree_row_description(const TreeRow& row, bool highlighted, std::optional
         else
             cells.emplace_back(RowIcon{row.expanded ? folder_open : folder, muted, 14});
     }
-    cells.emplace_back(RowText{.text = QString::fromStdString(row.name()),
+    cells.emplace_back(RowText{.text = to_qstring(row.name()),
                                .color = t.color(row.is_dir ? ThemeColor::TextPrimary : ThemeColor::TextSecondary),
                                .weight = row.is_root ? 500 : 400,
                                .grow = true});

@@ -49,7 +49,6 @@ public:
     void show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows, RowDescriber describe);
 
     VirtualList* tree() const { return tree_; }
-    const std::vector<TreeRow>& drawn_rows() const { return rows_; }
 
 private:
     QWidget* build_start_card();

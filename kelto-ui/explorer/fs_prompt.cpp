@@ -2,6 +2,7 @@
 
 #include "kelto-kit/layers.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/explorer/fs_ops.hpp"
 #include "kelto-ui/explorer/fs_prompt_card.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
@@ -9,11 +10,8 @@
 
 #include <fmt/format.h>
 
-
 namespace kelto {
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 FsPromptCardState card_state(const FsPrompt& prompt, const std::string& relative_path) {
     const char* entry_kind = prompt.target_is_dir ? "FOLDER" : "FILE";
@@ -22,24 +20,24 @@ FsPromptCardState card_state(const FsPrompt& prompt, const std::string& relative
         case FsPromptKind::NewFolder: {
             const bool file = prompt.kind == FsPromptKind::NewFile;
             return {.title = file ? "NEW FILE" : "NEW FOLDER",
-                    .second_line = qt(fmt::format("In: {}", relative_path)),
+                    .second_line = to_qstring(fmt::format("In: {}", relative_path)),
                     .cancel_id = "fs-prompt-cancel",
                     .action_id = "fs-prompt-submit",
                     .action_label = file ? "Create File" : "Create Folder"};
         }
         case FsPromptKind::Rename:
-            return {.title = qt(fmt::format("RENAME {}", entry_kind)),
-                    .second_line = qt(relative_path),
+            return {.title = to_qstring(fmt::format("RENAME {}", entry_kind)),
+                    .second_line = to_qstring(relative_path),
                     .cancel_id = "fs-rename-cancel",
                     .action_id = "fs-rename-submit",
                     .action_label = "Rename"};
         case FsPromptKind::Delete: break;
     }
-    return {.title = qt(fmt::format("DELETE {}", entry_kind)),
+    return {.title = to_qstring(fmt::format("DELETE {}", entry_kind)),
             .danger = true,
-            .second_line = qt(fmt::format("Permanently delete '{}'{}?", entry_display_name(prompt.path),
+            .second_line = to_qstring(fmt::format("Permanently delete '{}'{}?", entry_display_name(prompt.path),
                                           prompt.target_is_dir ? " and all its contents" : "")),
-            .full_path = qt(path_display(prompt.path)),
+            .full_path = to_qstring(path_display(prompt.path)),
             .cancel_id = "fs-delete-cancel",
             .action_id = "fs-delete-confirm",
             .action_label = "Delete"};
@@ -57,7 +55,7 @@ void KeltoAppView::open_fs_prompt(FsPrompt prompt) {
     const bool takes_name = prompt.kind != FsPromptKind::Delete;
     fs_prompt = std::move(prompt);
     if (takes_name) {
-        fs_prompt_input->set_value(qt(prefill));
+        fs_prompt_input->set_value(to_qstring(prefill));
         fs_prompt_input->focus();
     }
     notify();

@@ -4,6 +4,7 @@
 
 #include "kelto-ai/ollama.hpp"
 #include "kelto-kit/text_area.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/shell/view.hpp"
 
 #include <QCoreApplication>
@@ -16,8 +17,6 @@
 
 namespace kelto {
 namespace {
-
-QString qt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -48,12 +47,12 @@ void KeltoAppView::apply_ai_commit_stream(AiEvent event, std::string& received) 
         case AiEvent::Kind::Status: ai_status = std::move(event.text); break;
         case AiEvent::Kind::Token:
             received += event.text;
-            commit_input->set_value(qt(received));
+            commit_input->set_value(to_qstring(received));
             break;
         case AiEvent::Kind::Done:
             ai_generating = false;
             ai_status = "Generated";
-            commit_input->set_value(qt(event.text));
+            commit_input->set_value(to_qstring(event.text));
             set_status_text("AI commit message ready.", false);
             break;
         case AiEvent::Kind::Failed:

@@ -18,11 +18,9 @@ public:
 
     // Puts the card shown for `kind` under the backdrop; the host owns it.
     void add_card(OverlayKind kind, QWidget* card);
-    QWidget* card(OverlayKind kind) const { return cards_[static_cast<std::size_t>(kind)]; }
 
     // Opens the backdrop with the card of `kind`; None closes it. Moves no keyboard focus.
     void show(OverlayKind kind);
-    ModalLayer& layer() const { return layer_; }
 
 private:
     ModalLayer& layer_;

@@ -2,6 +2,7 @@
 
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-kit/text_input.hpp"
 #include "kelto-kit/text_label.hpp"
@@ -26,14 +27,6 @@ ListStyle hit_list_style() {
             .hover_background = theme_color(ThemeColor::RowHover)};
 }
 
-Button* panel_button(const char* id, const char* icon, const char* label, QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_icon(icon);
-    button->set_label(label);
-    button->set_size(ButtonSize::Small);
-    return button;
-}
-
 }  // namespace
 
 SearchPanel::SearchPanel(TextInput* input, Listeners listeners, QWidget* parent) : QWidget(parent) {
@@ -48,11 +41,10 @@ SearchPanel::SearchPanel(TextInput* input, Listeners listeners, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(rem(0.375));
-    case_ = panel_button("search-case", "icons/case-sensitive.svg", "Match Case", header);
-    go_ = panel_button("search-go", "icons/search.svg", "Find", header);
-    go_->set_style(ButtonStyle::Primary);
-    QObject::connect(case_, &QAbstractButton::clicked, listeners.case_toggle);
-    QObject::connect(go_, &QAbstractButton::clicked, listeners.go);
+    case_ = make_button("search-case", {.icon = "icons/case-sensitive.svg", .label = "Match Case",
+                        .size = ButtonSize::Small, .on_click = listeners.case_toggle}, header);
+    go_ = make_button("search-go", {.icon = "icons/search.svg", .label = "Find", .style = ButtonStyle::Primary,
+                      .size = ButtonSize::Small, .on_click = listeners.go}, header);
     buttons->addWidget(case_);
     buttons->addStretch(1);
     buttons->addWidget(go_);

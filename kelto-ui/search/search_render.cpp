@@ -2,6 +2,7 @@
 
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/desktop_services.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-search/fuzzy_rank.hpp"
 #include "kelto-ui/search/list_card.hpp"
 #include "kelto-ui/search/palette_filter.hpp"
@@ -17,27 +18,24 @@
 namespace kelto {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 ListRow render_search_hit_row(const SearchHit& hit) {
-    return {.lines = {{RowText{.text = qt(search_hit_label(hit)),
+    return {.lines = {{RowText{.text = to_qstring(search_hit_label(hit)),
                                .color = theme_color(ThemeColor::Accent),
                                .weight = 600,
                                .grow = true}},
-                      {RowText{.text = qt(hit.preview), .color = theme_color(ThemeColor::TextSecondary), .grow = true}}}};
+                      {RowText{.text = to_qstring(hit.preview), .color = theme_color(ThemeColor::TextSecondary), .grow = true}}}};
 }
 
 ListRow render_quick_open_row(const WorkspaceFile& file) {
     return {.lines = {{RowIcon{.path = QStringLiteral("icons/file-code.svg"), .color = theme_color(ThemeColor::Accent)},
-                       RowText{.text = qt(file.display), .color = theme_color(ThemeColor::TextPrimary), .grow = true}}}};
+                       RowText{.text = to_qstring(file.display), .color = theme_color(ThemeColor::TextPrimary), .grow = true}}}};
 }
 
 ListRow render_palette_row(const CommandSpec& command) {
     std::vector<RowCell> cells{
-        RowText{.text = qt(command.title), .color = theme_color(ThemeColor::TextPrimary), .grow = true}};
+        RowText{.text = to_qstring(command.title), .color = theme_color(ThemeColor::TextPrimary), .grow = true}};
     if (!command.shortcut.empty())
-        cells.push_back(RowBadge{.text = qt(command.shortcut),
+        cells.push_back(RowBadge{.text = to_qstring(command.shortcut),
                                  .foreground = theme_color(ThemeColor::TextSecondary),
                                  .background = theme_color(ThemeColor::RowHover),
                                  .border = theme_color(ThemeColor::CardBorder),
@@ -53,7 +51,7 @@ void KeltoAppView::render_search_panel() {
     auto& widgets = *layout_->search;
     SearchPanelState state{.case_sensitive = search_case_sensitive,
                            .running = search_running,
-                           .status = qt(search_status_text(search_running, search_results.size()))};
+                           .status = to_qstring(search_status_text(search_running, search_results.size()))};
     state.hits.reserve(search_results.size());
     widgets.hit_targets.clear();
     for (const SearchHit& hit : search_results) {
@@ -78,7 +76,7 @@ void KeltoAppView::render_overlay() {
                 rows.push_back(render_quick_open_row(file));
                 widgets.quick_open_targets.push_back(std::move(file.path));
             }
-            widgets.quick_open_count->setText(qt(indexed_files_text(file_index.size())));
+            widgets.quick_open_count->setText(to_qstring(indexed_files_text(file_index.size())));
             widgets.quick_open->show_rows(std::move(rows));
             break;
         }

@@ -3,6 +3,7 @@
 #include "kelto-kit/layers.hpp"
 #include "kelto-kit/text_input.hpp"
 #include "kelto-kit/text_label.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/search/list_card.hpp"
 #include "kelto-ui/search/search_panel.hpp"
 #include "kelto-ui/search/settings_card.hpp"
@@ -10,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kelto {
@@ -19,29 +19,13 @@ namespace {
 constexpr int kQuickOpenRowHeight = 2 * rem(0.375) + 16;
 constexpr int kPaletteRowHeight = 2 * rem(0.375) + 20;  // room for the key badge
 
-// A listener that reaches the view only while it exists.
-template <class Handler>
-auto on_view(KeltoAppView& view, Handler handler) {
-    return [weak = QPointer<KeltoAppView>(&view), handler](auto&&... args) {
-        if (weak) handler(*weak, std::forward<decltype(args)>(args)...);
-    };
-}
-
-// Calls `act` with the value the clicked row was drawn with; a stale index finds nothing.
-template <class Values, class Act>
-auto on_row(KeltoAppView& view, const Values& values, Act act) {
-    return on_view(view, [&values, act](KeltoAppView& v, int index) {
-        if (index >= 0 && std::size_t(index) < values.size()) act(v, values[std::size_t(index)]);
-    });
-}
-
 SearchPanel* build_panel(KeltoAppView& view, SearchWidgets& widgets, QWidget& page) {
     auto* panel = new SearchPanel(
         view.search_input,
-        {.case_toggle = on_view(view, [](KeltoAppView& v) { v.on_search_case_toggle(); }),
-         .go = on_view(view, [](KeltoAppView& v) { v.on_search_go(); }),
-         .hit_clicked = on_row(view, widgets.hit_targets,
-                               [](KeltoAppView& v, const auto& hit) { v.open_search_hit(hit.first, hit.second); })},
+        {.case_toggle = weak_listener(view, [](KeltoAppView& v) { v.on_search_case_toggle(); }),
+         .go = weak_listener(view, [](KeltoAppView& v) { v.on_search_go(); }),
+         .hit_clicked = row_listener(view, widgets.hit_targets,
+                                     [](KeltoAppView& v, const auto& hit) { v.open_search_hit(hit.first, hit.second); })},
         &page);
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,8 +44,8 @@ void build_quick_open(KeltoAppView& view, SearchWidgets& widgets) {
     widgets.quick_open_count->setObjectName("quick-open-count");
     widgets.quick_open->title_row()->addWidget(widgets.quick_open_count);
     QObject::connect(widgets.quick_open->list(), &VirtualList::row_clicked,
-                     on_row(view, widgets.quick_open_targets,
-                            [](KeltoAppView& v, const std::filesystem::path& path) { v.on_quick_open_row(path); }));
+                     row_listener(view, widgets.quick_open_targets,
+                                  [](KeltoAppView& v, const std::filesystem::path& path) { v.on_quick_open_row(path); }));
     widgets.overlay.add_card(OverlayKind::QuickOpen, widgets.quick_open);
 }
 
@@ -72,21 +56,21 @@ void build_palette(KeltoAppView& view, SearchWidgets& widgets) {
                                     .row_height = kPaletteRowHeight},
                                    view.palette_input);
     QObject::connect(widgets.palette->list(), &VirtualList::row_clicked,
-                     on_row(view, widgets.palette_targets,
-                            [](KeltoAppView& v, std::string_view id) { v.on_palette_row(id); }));
+                     row_listener(view, widgets.palette_targets,
+                                  [](KeltoAppView& v, std::string_view id) { v.on_palette_row(id); }));
     widgets.overlay.add_card(OverlayKind::CommandPalette, widgets.palette);
 }
 
 void build_settings(KeltoAppView& view, SearchWidgets& widgets) {
     widgets.settings = new SettingsCard(
-        {.close = on_view(view, [](KeltoAppView& v) { v.close_overlay(); }),
-         .toggle_wrap = on_view(view, [](KeltoAppView& v) { v.on_set_wrap(); }),
-         .toggle_ignored = on_view(view, [](KeltoAppView& v) { v.on_set_ignored(); }),
-         .font_dec = on_view(view, [](KeltoAppView& v) { v.on_font_dec(); }),
-         .font_inc = on_view(view, [](KeltoAppView& v) { v.on_font_inc(); }),
-         .keep_alive = on_view(view, [](KeltoAppView& v, std::uint64_t secs) { v.on_keep_alive(secs); }),
-         .engine = on_view(view, [](KeltoAppView& v, BackendMode mode) { v.on_engine(mode); }),
-         .free_vram = on_view(view, [](KeltoAppView& v) { v.on_free_vram(); })});
+        {.close = weak_listener(view, [](KeltoAppView& v) { v.close_overlay(); }),
+         .toggle_wrap = weak_listener(view, [](KeltoAppView& v) { v.on_set_wrap(); }),
+         .toggle_ignored = weak_listener(view, [](KeltoAppView& v) { v.on_set_ignored(); }),
+         .font_dec = weak_listener(view, [](KeltoAppView& v) { v.on_font_dec(); }),
+         .font_inc = weak_listener(view, [](KeltoAppView& v) { v.on_font_inc(); }),
+         .keep_alive = weak_listener(view, [](KeltoAppView& v, std::uint64_t secs) { v.on_keep_alive(secs); }),
+         .engine = weak_listener(view, [](KeltoAppView& v, BackendMode mode) { v.on_engine(mode); }),
+         .free_vram = weak_listener(view, [](KeltoAppView& v) { v.on_free_vram(); })});
     widgets.overlay.add_card(OverlayKind::Settings, widgets.settings);
 }
 
@@ -100,7 +84,7 @@ std::unique_ptr<SearchWidgets> build_search_widgets(KeltoAppView& view, QWidget&
     build_palette(view, *widgets);
     build_settings(view, *widgets);
     widgets->overlay.add_card(OverlayKind::TerminalFolderPicker, view.render_terminal_picker());
-    QObject::connect(&overlay_layer, &Layer::dismiss_requested, on_view(view, [](KeltoAppView& v) { v.close_overlay(); }));
+    QObject::connect(&overlay_layer, &Layer::dismiss_requested, weak_listener(view, [](KeltoAppView& v) { v.close_overlay(); }));
     return widgets;
 }
 

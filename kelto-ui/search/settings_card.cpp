@@ -2,7 +2,9 @@
 
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
 #include "kelto-kit/text_label.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/search/list_card.hpp"
 #include "kelto-ui/search/settings_rules.hpp"
 #include "kelto-ui/tabs/logo_view.hpp"
@@ -19,15 +21,6 @@ constexpr int kCardRadius = 8;
 constexpr int kLogoSize = 22;
 
 ButtonStyle highlighted(bool on) { return on ? ButtonStyle::Primary : ButtonStyle::Secondary; }
-
-Button* card_button(const char* id, const QString& label, ButtonSize size, std::function<void()> click,
-                    QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_label(label);
-    button->set_size(size);
-    QObject::connect(button, &QAbstractButton::clicked, std::move(click));
-    return button;
-}
 
 // A setting's row: its text at the left, its control at the right.
 QHBoxLayout* setting_row(QLabel* text) {
@@ -62,46 +55,55 @@ SettingsCard::SettingsCard(Listeners listeners, QWidget* parent)
     title->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(ThemeColor::TextPrimary).name()));
     header_row->addWidget(title);
     header_row->addStretch(1);
-    auto* close = card_button("settings-close", {}, ButtonSize::ExtraSmall, listeners.close, header);
-    close->set_icon("icons/x.svg");
-    close->set_style(ButtonStyle::Ghost);
+    auto* close = make_button("settings-close",
+                              {.icon = "icons/x.svg",
+                               .style = ButtonStyle::Ghost,
+                               .size = ButtonSize::ExtraSmall,
+                               .on_click = listeners.close},
+                              header);
     header_row->addWidget(close);
     column->addWidget(header);
 
     auto row_text = [this](const QString& text) { return text_label(text, ThemeColor::TextSecondary, 400, this); };
 
-    wrap_ = card_button("set-wrap", {}, ButtonSize::Small, listeners.toggle_wrap, this);
+    wrap_ = make_button("set-wrap", {.size = ButtonSize::Small, .on_click = listeners.toggle_wrap}, this);
     auto* wrap_row = setting_row(row_text(QStringLiteral("Editor Soft Wrap")));
     wrap_row->addWidget(wrap_);
     column->addLayout(wrap_row);
 
-    ignored_ = card_button("set-ignored", {}, ButtonSize::Small, listeners.toggle_ignored, this);
+    ignored_ = make_button("set-ignored", {.size = ButtonSize::Small, .on_click = listeners.toggle_ignored}, this);
     auto* ignored_row = setting_row(row_text(QStringLiteral("Show Ignored Directories (node_modules / .next)")));
     ignored_row->addWidget(ignored_);
     column->addLayout(ignored_row);
 
     font_text_ = row_text({});
     auto* font_row = setting_row(font_text_);
-    font_row->addLayout(button_group({card_button("font-dec", "-", ButtonSize::ExtraSmall, listeners.font_dec, this),
-                                      card_button("font-inc", "+", ButtonSize::ExtraSmall, listeners.font_inc, this)}));
+    font_row->addLayout(button_group(
+        {make_button("font-dec", {.label = "-", .size = ButtonSize::ExtraSmall, .on_click = listeners.font_dec}, this),
+         make_button("font-inc", {.label = "+", .size = ButtonSize::ExtraSmall, .on_click = listeners.font_inc}, this)}));
     column->addLayout(font_row);
 
     keep_alive_text_ = row_text({});
     for (const auto& choice : kKeepAliveChoices)
-        keep_alive_buttons_.push_back(card_button(choice.id, choice.label, ButtonSize::ExtraSmall,
-                                                  [keep_alive = listeners.keep_alive, secs = choice.secs] {
-                                                      keep_alive(secs);
-                                                  },
-                                                  this));
+        keep_alive_buttons_.push_back(
+            make_button(choice.id,
+                        {.label = choice.label,
+                         .size = ButtonSize::ExtraSmall,
+                         .on_click = [keep_alive = listeners.keep_alive, secs = choice.secs] { keep_alive(secs); }},
+                        this));
     auto* keep_alive_row = setting_row(keep_alive_text_);
     keep_alive_row->addLayout(button_group(keep_alive_buttons_));
     column->addLayout(keep_alive_row);
 
     for (const auto& choice : kEngineChoices)
-        engine_buttons_.push_back(card_button(choice.id, choice.label, ButtonSize::ExtraSmall,
-                                              [engine = listeners.engine, mode = choice.mode] { engine(mode); }, this));
+        engine_buttons_.push_back(make_button(choice.id,
+                                              {.label = choice.label,
+                                               .size = ButtonSize::ExtraSmall,
+                                               .on_click = [engine = listeners.engine, mode = choice.mode] { engine(mode); }},
+                                              this));
     auto engine_group = engine_buttons_;
-    engine_group.push_back(card_button("eng-free-vram", "Free VRAM", ButtonSize::ExtraSmall, listeners.free_vram, this));
+    engine_group.push_back(make_button(
+        "eng-free-vram", {.label = "Free VRAM", .size = ButtonSize::ExtraSmall, .on_click = listeners.free_vram}, this));
     auto* engine_row = setting_row(row_text(QStringLiteral("AI Commit Engine")));
     engine_row->addLayout(button_group(engine_group));
     column->addLayout(engine_row);
@@ -121,8 +123,8 @@ void SettingsCard::show_state(const Settings& settings, const QString& config_di
     wrap_->set_style(highlighted(settings.soft_wrap));
     ignored_->set_label(settings.show_ignored_files ? QStringLiteral("Shown") : QStringLiteral("Hidden"));
     ignored_->set_style(highlighted(settings.show_ignored_files));
-    font_text_->setText(QString::fromStdString(font_size_text(settings.font_size)));
-    keep_alive_text_->setText(QString::fromStdString(keep_alive_text(settings.keep_alive_secs)));
+    font_text_->setText(to_qstring(font_size_text(settings.font_size)));
+    keep_alive_text_->setText(to_qstring(keep_alive_text(settings.keep_alive_secs)));
     for (std::size_t i = 0; i < kKeepAliveChoices.size(); ++i)
         keep_alive_buttons_[i]->set_style(highlighted(settings.keep_alive_secs == kKeepAliveChoices[i].secs));
     for (std::size_t i = 0; i < kEngineChoices.size(); ++i)

@@ -1,8 +1,8 @@
 #include "kelto-ui/shell/actions.hpp"
 
 #include "kelto-kit/key_bindings.hpp"
-
-#include <QPointer>
+#include "kelto-kit/to_qstring.hpp"
+#include "kelto-kit/weak_listener.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -13,11 +13,9 @@ void register_key_bindings(KeltoAppView& view) {
     std::vector<KeyBinding> bindings;
     for (const auto& spec : KEY_BINDINGS) {
         const auto action = std::ranges::find(ACTIONS, spec.action, &ActionSpec::name);
-        bindings.push_back({QString::fromUtf8(spec.keystrokes.data(), static_cast<qsizetype>(spec.keystrokes.size())),
-                            QString::fromUtf8(spec.action.data(), static_cast<qsizetype>(spec.action.size())),
-                            [weak = QPointer<KeltoAppView>(&view), handler = action->handler] {
-                                if (weak) (weak.data()->*handler)();
-                            }});
+        bindings.push_back({to_qstring(spec.keystrokes),
+                            to_qstring(spec.action),
+                            weak_listener(view, action->handler)});
     }
     install_key_bindings(view, bindings);
 }

@@ -4,6 +4,7 @@
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/panel_group.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/shell/rail_slot.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
 #include "kelto-ui/shell/view.hpp"
@@ -17,8 +18,6 @@
 
 namespace kelto {
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 unsigned long long total_change_count(const std::vector<RepoStatus>& repos) {
     return std::accumulate(repos.begin(), repos.end(), 0ull, [](unsigned long long sum, const RepoStatus& r) {
@@ -90,15 +89,15 @@ void KeltoAppView::render() {
     l.main_split->set_panel_visible(0, sidebar_visible);
     l.editor_terminal_split->set_panel_visible(1, terminal_visible);
 
-    l.workspace.text->set_text(workspace ? qt(workspace->name) : QStringLiteral("No Workspace"));
+    l.workspace.text->set_text(workspace ? to_qstring(workspace->name) : QStringLiteral("No Workspace"));
     l.git.text->set_text(active_repo < repos.size()
-                             ? qt(fmt::format("{}: {}", repos[active_repo].name, repos[active_repo].branch))
+                             ? to_qstring(fmt::format("{}: {}", repos[active_repo].name, repos[active_repo].branch))
                              : QStringLiteral("Git: Ready"));
     l.terminal.text->set_text(terminals.empty() ? QStringLiteral("Terminal")
-                                                : qt(fmt::format("Terminal ({})", terminals.size())));
+                                                : to_qstring(fmt::format("Terminal ({})", terminals.size())));
     l.message->setVisible(status.has_value());
     if (status) {
-        l.message->set_text(qt(status->text));
+        l.message->set_text(to_qstring(status->text));
         l.message->set_color(t.color(status->status_is_error ? ThemeColor::Danger : ThemeColor::Success));
     }
 
@@ -111,7 +110,7 @@ void KeltoAppView::render() {
 
     const auto right = right_status_texts(*this);
     for (std::size_t i = 0; i < right.size(); ++i) {
-        l.right_texts[i]->setText(qt(right[i]));
+        l.right_texts[i]->setText(to_qstring(right[i]));
         l.right_texts[i]->setVisible(!right[i].empty());
     }
 }

@@ -6,8 +6,10 @@
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/layers.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
 #include "kelto-kit/panel_group.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/explorer/explorer_layout.hpp"
 #include "kelto-ui/explorer/explorer_panel.hpp"
 #include "kelto-ui/tabs/editor_area.hpp"
@@ -18,7 +20,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QStackedWidget>
 
 namespace kelto {
@@ -40,23 +41,6 @@ Surface* surface(const char* name, QColor background, Qt::Edges borders, QWidget
     return box;
 }
 
-// A click reaches the view through a weak reference, so a click after the view is gone does nothing.
-template <class Handler>
-void on_click(Button* button, KeltoAppView& view, Handler handler) {
-    QObject::connect(button, &QAbstractButton::clicked, [weak = QPointer<KeltoAppView>(&view), handler] {
-        if (weak) handler(*weak);
-    });
-}
-
-Button* rail_button(const char* id, const char* icon, const char* tooltip, QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_style(ButtonStyle::Ghost);
-    button->set_size(ButtonSize::Small);
-    button->set_icon(icon);
-    button->set_icon_color(theme_color(ThemeColor::TextMuted));
-    button->set_tooltip(tooltip);
-    return button;
-}
 
 QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
     auto* rail = surface("kelto-rail", theme_color(ThemeColor::BarBackground), Qt::RightEdge, &view);
@@ -90,14 +74,19 @@ QWidget* build_rail(KeltoAppView& view, RootLayout& layout) {
 
     auto* lower = new QVBoxLayout;
     lower->setSpacing(rem(0.25));
-    layout.nav_terminal = rail_button("nav-terminal", "icons/terminal.svg", "Toggle Terminal (Ctrl+`)", rail);
-    layout.nav_palette = rail_button("nav-palette", "icons/command.svg", "Command Palette (Ctrl+Shift+P)", rail);
-    layout.nav_settings = rail_button("nav-settings", "icons/settings.svg", "Settings (Ctrl+,)", rail);
+    const auto rail_look = [](const char* icon, const char* tooltip) {
+        return ButtonLook{.icon = icon, .style = ButtonStyle::Ghost, .size = ButtonSize::Small, .tooltip = tooltip};
+    };
+    layout.nav_terminal = make_button("nav-terminal", rail_look("icons/terminal.svg", "Toggle Terminal (Ctrl+`)"), rail);
+    layout.nav_palette = make_button("nav-palette", rail_look("icons/command.svg", "Command Palette (Ctrl+Shift+P)"), rail);
+    layout.nav_settings = make_button("nav-settings", rail_look("icons/settings.svg", "Settings (Ctrl+,)"), rail);
     on_click(layout.nav_terminal, view, [](KeltoAppView& v) { v.on_toggle_terminal(); });
     on_click(layout.nav_palette, view, [](KeltoAppView& v) { v.on_command_palette(); });
     on_click(layout.nav_settings, view, [](KeltoAppView& v) { v.on_open_settings(); });
-    for (auto* button : {layout.nav_terminal, layout.nav_palette, layout.nav_settings})
+    for (auto* button : {layout.nav_terminal, layout.nav_palette, layout.nav_settings}) {
+        button->set_icon_color(theme_color(ThemeColor::TextMuted));
         lower->addWidget(button, 0, Qt::AlignHCenter);
+    }
     column->addLayout(lower);
     return rail;
 }
@@ -135,25 +124,22 @@ QWidget* build_editor_column(KeltoAppView& view, RootLayout& layout) {
     auto* column = new QVBoxLayout(column_widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const QPointer<KeltoAppView> weak(&view);
-    layout.tab_strip = new TabStrip({.clicked = [weak](int index) {
-                                         if (weak) weak->on_tab_click(static_cast<std::size_t>(index));
-                                     },
-                                     .close_clicked = [weak](int index) {
-                                         if (weak) weak->on_tab_close(static_cast<std::size_t>(index));
-                                     }},
-                                    column_widget);
+    layout.tab_strip = new TabStrip(
+        {.clicked = weak_listener(view, [](KeltoAppView& v, int index) { v.on_tab_click(static_cast<std::size_t>(index)); }),
+         .close_clicked =
+             weak_listener(view, [](KeltoAppView& v, int index) { v.on_tab_close(static_cast<std::size_t>(index)); })},
+        column_widget);
     column->addWidget(layout.tab_strip);
     // The editor area is drawn into the main focus target.
     view.focus_handle->setParent(column_widget);
     auto* area_layout = new QVBoxLayout(view.focus_handle);
     area_layout->setContentsMargins(0, 0, 0, 0);
     layout.editor_area = new EditorArea(
-        {.open_folder = [weak] { if (weak) weak->open_folder_dialog(); },
-         .open_workspace = [weak] { if (weak) weak->open_workspace_file_dialog(); },
-         .toggle_diff_mode = [weak] { if (weak) weak->on_toggle_diff_mode(); },
-         .hunk_action = [weak](std::uint64_t tab_id, std::size_t hunk) { if (weak) weak->on_hunk_action(tab_id, hunk); },
-         .copy_hash = [weak](const std::string& hash) { if (weak) weak->on_copy_commit_hash(hash); }},
+        {.open_folder = weak_listener(view, &KeltoAppView::open_folder_dialog),
+         .open_workspace = weak_listener(view, &KeltoAppView::open_workspace_file_dialog),
+         .toggle_diff_mode = weak_listener(view, &KeltoAppView::on_toggle_diff_mode),
+         .hunk_action = weak_listener(view, &KeltoAppView::on_hunk_action),
+         .copy_hash = weak_listener(view, &KeltoAppView::on_copy_commit_hash)},
         view.focus_handle);
     area_layout->addWidget(layout.editor_area);
     column->addWidget(view.focus_handle, 1);
@@ -203,10 +189,7 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
     layout.terminal = status_item("status-terminal-btn", "icons/terminal.svg", bar);
     for (auto [item, handler] : {std::pair{layout.git, &KeltoAppView::on_status_git},
                                  std::pair{layout.terminal, &KeltoAppView::on_toggle_terminal}}) {
-        QObject::connect(static_cast<ClickableRow*>(item.row), &ClickableRow::clicked,
-                         [weak = QPointer<KeltoAppView>(&view), handler] {
-                             if (weak) (weak.data()->*handler)();
-                         });
+        QObject::connect(static_cast<ClickableRow*>(item.row), &ClickableRow::clicked, weak_listener(view, handler));
     }
     for (const auto& item : {layout.workspace, layout.git, layout.terminal}) left->addWidget(item.row);
     layout.message = new ElidedLabel({}, theme_color(ThemeColor::Success), ui_font(kTextXs), bar);
@@ -257,12 +240,9 @@ std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     root->addWidget(build_status_bar(view, *layout));
     layout->layers = std::make_unique<LayerStack>(view);
     // A card that closes with the focus of a widget that is gone hands it to the active tab.
-    QPointer<KeltoAppView> weak(&view);
     for (Layer* layer : {static_cast<Layer*>(&layout->layers->overlay()), static_cast<Layer*>(&layout->layers->file_prompt()),
                          static_cast<Layer*>(&layout->layers->context_menu())})
-        layer->set_focus_fallback([weak] {
-            if (weak) weak->focus_active_tab();
-        });
+        layer->set_focus_fallback(weak_listener(view, &KeltoAppView::focus_active_tab));
     layout->fs_prompt_card = build_explorer_layers(view, *layout->layers);
     layout->search = build_search_widgets(view, *layout->side_body->widget(static_cast<int>(SidebarTab::Search)),
                                           layout->layers->overlay());

@@ -2,6 +2,7 @@
 
 #include "kelto-kit/text_area.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
 
 #include <system_error>
@@ -72,15 +73,14 @@ void KeltoAppView::probe_hardware() {
 }
 
 void KeltoAppView::subscribe_inputs() {
-    QPointer<KeltoAppView> weak(this);
     auto subscribe = [&](TextInput* input, void (KeltoAppView::*handler)(InputEvent)) {
-        _subscriptions.push_back(connect(input, &TextInput::changed, [weak, handler] {
-            if (weak) (weak.data()->*handler)(InputEvent::Change);
-        }));
+        _subscriptions.push_back(connect(input, &TextInput::changed, weak_listener(*this, [handler](KeltoAppView& v, const QString&) {
+            (v.*handler)(InputEvent::Change);
+        })));
         // The secondary Enter acts as the plain one.
-        _subscriptions.push_back(connect(input, &TextInput::entered, [weak, handler] {
-            if (weak) (weak.data()->*handler)(InputEvent::Enter);
-        }));
+        _subscriptions.push_back(connect(input, &TextInput::entered, weak_listener(*this, [handler](KeltoAppView& v, bool) {
+            (v.*handler)(InputEvent::Enter);
+        })));
     };
     subscribe(search_input, &KeltoAppView::on_search_input);
     subscribe(quick_open_input, &KeltoAppView::on_quick_open_input);

@@ -2,6 +2,7 @@
 // background), the unified / split switch shared by all of them, and the header's buttons.
 
 #include "kelto-git/diff.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-git/operations.hpp"
 #include "kelto-text/diff_model.hpp"
 #include "kelto-platform/paths.hpp"
@@ -38,7 +39,7 @@ std::string file_diff_title(const std::string& path, bool staged) {
 
 // The short hash, then at most 24 characters of the subject, cut between characters.
 std::string commit_diff_title(const CommitInfo& commit) {
-    const auto subject = QString::fromStdString(commit.subject).toUcs4();
+    const auto subject = to_qstring(commit.subject).toUcs4();
     const bool cut = subject.size() > kCommitTitleSubjectLength;
     const auto shown = subject.mid(0, kCommitTitleSubjectLength);
     return fmt::format("{} \u00b7 {}{}", commit.short_sha,
@@ -214,7 +215,7 @@ void KeltoAppView::on_toggle_diff_mode() { toggle_diff_mode(); }
 void KeltoAppView::on_hunk_action(std::uint64_t tab_id, std::size_t hunk) { stage_hunk(tab_id, hunk); }
 
 void KeltoAppView::on_copy_commit_hash(const std::string& hash) {
-    services_.desktop->set_clipboard_text(QString::fromStdString(hash));
+    services_.desktop->set_clipboard_text(to_qstring(hash));
     set_status(fmt::format("Copied {}", hash), false);
 }
 

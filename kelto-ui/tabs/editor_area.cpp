@@ -5,7 +5,9 @@
 #include "kelto-kit/element_id.hpp"
 #include "kelto-kit/flow_layout.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/tabs/welcome.hpp"
 
 #include <QHBoxLayout>
@@ -48,12 +50,6 @@ Surface* header_surface(QWidget* parent) {
 }
 
 // The copy button and the hunk buttons share one look, the two view toggles another.
-Button* header_button(const QString& id, ButtonStyle style, QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_style(style);
-    button->set_size(ButtonSize::ExtraSmall);
-    return button;
-}
 constexpr ButtonStyle kActionStyle = ButtonStyle::Ghost;
 constexpr ButtonStyle kToggleStyle = ButtonStyle::Secondary;
 
@@ -118,14 +114,14 @@ Surface* EditorArea::build_file_header() {
     auto* buttons = new HeaderButtons(header);
     auto* right = buttons->layout();
     for (std::size_t i = 0; i < hunk_buttons_.size(); ++i) {
-        auto* button = header_button("hunk-act", kActionStyle, buttons);
+        auto* button = make_button("hunk-act", {.style = kActionStyle, .size = ButtonSize::ExtraSmall}, buttons);
         set_element_id(*button, "hunk-act", static_cast<int>(i));
         QObject::connect(button, &QAbstractButton::clicked, this,
                          [this, i] { listeners_.hunk_action(file_state_.tab_id, i); });
         right->addWidget(button);
         hunk_buttons_[i] = button;
     }
-    file_toggle_ = header_button("diff-toggle-mode", kToggleStyle, buttons);
+    file_toggle_ = make_button("diff-toggle-mode", {.style = kToggleStyle, .size = ButtonSize::ExtraSmall}, buttons);
     QObject::connect(file_toggle_, &QAbstractButton::clicked, this, [this] { listeners_.toggle_diff_mode(); });
     right->addWidget(file_toggle_);
     row->addWidget(buttons);
@@ -155,12 +151,12 @@ Surface* EditorArea::build_commit_header() {
 
     auto* right = new QHBoxLayout;
     right->setSpacing(rem(0.375));
-    auto* copy = header_button("commit-diff-copy-hash", kActionStyle, header);
-    copy->set_icon("icons/copy.svg");
-    copy->set_label("Copy Hash");
+    auto* copy = make_button(
+        "commit-diff-copy-hash",
+        {.icon = "icons/copy.svg", .label = "Copy Hash", .style = kActionStyle, .size = ButtonSize::ExtraSmall}, header);
     QObject::connect(copy, &QAbstractButton::clicked, this, [this] { listeners_.copy_hash(commit_state_.short_sha); });
     right->addWidget(copy);
-    commit_toggle_ = header_button("commit-diff-toggle-mode", kToggleStyle, header);
+    commit_toggle_ = make_button("commit-diff-toggle-mode", {.style = kToggleStyle, .size = ButtonSize::ExtraSmall}, header);
     QObject::connect(commit_toggle_, &QAbstractButton::clicked, this, [this] { listeners_.toggle_diff_mode(); });
     right->addWidget(commit_toggle_);
     row->addLayout(right);
@@ -200,7 +196,7 @@ void EditorArea::show_file_diff(QWidget& diff, const FileDiffHeaderState& state)
 
 void EditorArea::show_commit_diff(QWidget& diff, const CommitDiffHeaderState& state) {
     commit_state_ = state;
-    hash_badge_->setText(QString::fromStdString(state.short_sha));
+    hash_badge_->setText(to_qstring(state.short_sha));
     subject_->set_text(state.subject);
     author_->setText(state.author);
     commit_toggle_->set_label(toggle_label(state.unified));

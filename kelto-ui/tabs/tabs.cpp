@@ -2,6 +2,7 @@
 // tab, soft wrap, and the tab strip's clicks.
 
 #include "kelto-documents/document.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -53,17 +54,11 @@ void KeltoAppView::open_file(std::filesystem::path path, std::optional<std::size
     WidgetHandle<CodeEditor> editor(new CodeEditor(loaded->language, std::move(loaded->text), settings.soft_wrap));
     if (line) editor->move_caret_to_line(caret_line_index(*line));
 
-    QPointer<KeltoAppView> weak(this);
     Subscription subscription({
         QObject::connect(editor.get(), &CodeEditor::text_changed,
-                         [weak, id] {
-                             if (weak) weak->on_editor_event(id);
-                         }),
+                         weak_listener(*this, [id](KeltoAppView& v) { v.on_editor_event(id); })),
         // The status bar shows the caret's line and column.
-        QObject::connect(editor.get(), &CodeEditor::caret_moved,
-                         [weak] {
-                             if (weak) weak->notify();
-                         }),
+        QObject::connect(editor.get(), &CodeEditor::caret_moved, weak_listener(*this, &KeltoAppView::notify)),
     });
     host_tab_widget(*editor);
     editor->focus();

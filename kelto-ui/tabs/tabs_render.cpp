@@ -1,6 +1,7 @@
 // Drawing the tabs: the strip's entries and the editor area's content for the active tab.
 
 #include "kelto-platform/paths.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/scm/scm_rules.hpp"
 #include "kelto-ui/tabs/editor_area.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
@@ -14,11 +15,9 @@
 namespace kelto {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 // One entry of the tab strip; an active index past the end highlights no entry.
 TabEntryState render_editor_tab(const Tab& tab, std::size_t index, std::optional<std::size_t> active_tab) {
-    TabEntryState state{.title = qt(tab_title(tab)), .active = active_tab == index};
+    TabEntryState state{.title = to_qstring(tab_title(tab)), .active = active_tab == index};
     if (const auto* editor_tab = std::get_if<EditorTab>(&tab)) {
         state.kind = TabKind::Editor;
         state.dirty = editor_tab->dirty;
@@ -29,16 +28,16 @@ TabEntryState render_editor_tab(const Tab& tab, std::size_t index, std::optional
 }
 
 FileDiffHeaderState file_diff_header(const FileDiffTab& tab) {
-    FileDiffHeaderState state{.tab_id = tab.id, .path = qt(tab.path), .staged = tab.staged, .unified = tab.unified};
+    FileDiffHeaderState state{.tab_id = tab.id, .path = to_qstring(tab.path), .staged = tab.staged, .unified = tab.unified};
     const std::size_t shown = std::min(tab.hunks.size(), EditorArea::kMaxHunkButtons);
-    for (std::size_t i = 0; i < shown; ++i) state.hunk_labels.push_back(qt(hunk_action_label(tab.staged, i, tab.hunks[i].new_start)));
+    for (std::size_t i = 0; i < shown; ++i) state.hunk_labels.push_back(to_qstring(hunk_action_label(tab.staged, i, tab.hunks[i].new_start)));
     return state;
 }
 
 CommitDiffHeaderState commit_diff_header(const CommitDiffTab& tab) {
     return {.short_sha = tab.commit.short_sha,
-            .subject = qt(tab.commit.subject),
-            .author = qt(tab.commit.author),
+            .subject = to_qstring(tab.commit.subject),
+            .author = to_qstring(tab.commit.author),
             .unified = tab.unified};
 }
 

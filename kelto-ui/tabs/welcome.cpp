@@ -2,6 +2,7 @@
 
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
 #include "kelto-kit/surface.hpp"
 #include "kelto-ui/tabs/logo_view.hpp"
 
@@ -42,17 +43,6 @@ QWidget* shortcut_row(const char* label, const char* keys, QWidget* parent) {
     return row;
 }
 
-Button* action_button(const char* id, const char* icon, const char* label, std::function<void()> on_click,
-                      QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_style(ButtonStyle::Ghost);
-    button->set_size(ButtonSize::Small);
-    button->set_icon(icon);
-    button->set_label(label);
-    QObject::connect(button, &QAbstractButton::clicked, button, std::move(on_click));
-    return button;
-}
-
 }  // namespace
 
 WelcomeScreen::WelcomeScreen(Listeners listeners, QWidget* parent) : QWidget(parent) {
@@ -90,11 +80,13 @@ WelcomeScreen::WelcomeScreen(Listeners listeners, QWidget* parent) : QWidget(par
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(rem(0.5));
-    actions->addWidget(action_button("welcome-open-folder", "icons/folder-open.svg", "Open Folder",
-                                     std::move(listeners.open_folder), this));
+    actions->addWidget(make_button("welcome-open-folder", {.icon = "icons/folder-open.svg", .label = "Open Folder",
+                                   .style = ButtonStyle::Ghost, .size = ButtonSize::Small,
+                                   .on_click = std::move(listeners.open_folder)}, this));
     actions->addWidget(text_label(QStringLiteral("\u00b7"), kTextXs, 400, ThemeColor::CardBorder, this));
-    actions->addWidget(action_button("welcome-open-ws", "icons/folders.svg", "Open Workspace",
-                                     std::move(listeners.open_workspace), this));
+    actions->addWidget(make_button("welcome-open-ws", {.icon = "icons/folders.svg", .label = "Open Workspace",
+                                   .style = ButtonStyle::Ghost, .size = ButtonSize::Small,
+                                   .on_click = std::move(listeners.open_workspace)}, this));
     auto* actions_row = new QWidget(this);
     actions_row->setLayout(actions);
     actions->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,8 @@
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/make_button.hpp"
+#include "kelto-kit/to_qstring.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,21 +34,6 @@ const QColor kActiveTab = rgb(0x19202d);
 const QColor kActiveLabel = rgb(0xe6edf3);
 const QColor kOtherLabel = rgb(0x9ba3b0);
 
-Button* make_button(const char* id, ButtonStyle style, ButtonSize size, const char* icon, const char* label,
-                    const char* tooltip, QWidget* parent) {
-    auto* button = new Button(id, parent);
-    button->set_style(style);
-    button->set_size(size);
-    if (icon) button->set_icon(icon);
-    if (label) button->set_label(label);
-    if (tooltip) button->set_tooltip(tooltip);
-    return button;
-}
-
-void on_click(Button* button, std::function<void()> handler) {
-    QObject::connect(button, &QAbstractButton::clicked, button, [handler = std::move(handler)] { handler(); });
-}
-
 QLabel* text_label(const QString& text, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(ui_font(kTextXs));
@@ -60,7 +47,7 @@ TerminalTabEntry::TerminalTabEntry(int index, QWidget* parent)
     : ClickableRow("term-tab", index, {.background = kToolbarBackground, .radius = kTabRadius}, parent),
       icon_(new IconView("icons/terminal.svg", kTabIconSize, kMutedText, this)),
       label_(new ElidedLabel({}, kOtherLabel, ui_font(kTextXs), this)),
-      close_(make_button("term-tab-close", ButtonStyle::Ghost, ButtonSize::ExtraSmall, "icons/x.svg", nullptr, nullptr, this)) {
+      close_(make_button("term-tab-close", {.icon = "icons/x.svg", .style = ButtonStyle::Ghost, .size = ButtonSize::ExtraSmall}, this)) {
     set_element_id(*close_, "term-tab-close", index);
     label_->setObjectName("term-tab-label");
     close_->setIconSize({kTabCloseIconSize, kTabCloseIconSize});
@@ -128,9 +115,14 @@ TerminalPanel::TerminalPanel(Listeners listeners, QWidget* parent)
         {"term-hide", ButtonStyle::Ghost, "icons/x.svg", nullptr, "Hide Terminal Panel (Ctrl+`)", listeners_.hide},
     };
     for (const Spec& spec : specs) {
-        Button* button = make_button(spec.id, spec.style, ButtonSize::ExtraSmall, spec.icon, spec.label, spec.tooltip, toolbar);
-        on_click(button, spec.handler);
-        buttons->addWidget(button);
+        buttons->addWidget(make_button(spec.id,
+                                       {.icon = spec.icon,
+                                        .label = spec.label,
+                                        .style = spec.style,
+                                        .size = ButtonSize::ExtraSmall,
+                                        .tooltip = spec.tooltip,
+                                        .on_click = spec.handler},
+                                       toolbar));
     }
     toolbar_row->addLayout(buttons);
     column->addWidget(toolbar);
@@ -140,9 +132,12 @@ TerminalPanel::TerminalPanel(Listeners listeners, QWidget* parent)
     empty->setSpacing(rem(0.5));
     empty->addStretch(1);
     empty->addWidget(text_label("No active terminal session", kMutedText, empty_state_), 0, Qt::AlignHCenter);
-    Button* start = make_button("term-empty-start", ButtonStyle::Secondary, ButtonSize::Small, "icons/terminal.svg",
-                                "New Terminal", nullptr, empty_state_);
-    on_click(start, listeners_.new_terminal);
+    Button* start = make_button("term-empty-start",
+                                {.icon = "icons/terminal.svg",
+                                 .label = "New Terminal",
+                                 .size = ButtonSize::Small,
+                                 .on_click = listeners_.new_terminal},
+                                empty_state_);
     empty->addWidget(start, 0, Qt::AlignHCenter);
     empty->addStretch(1);
     column->addWidget(empty_state_, 1);
@@ -158,9 +153,10 @@ TerminalPanel::TerminalPanel(Listeners listeners, QWidget* parent)
     scrollback_text_ = text_label({}, kAccent, scrollback_bar_);
     bar->addWidget(scrollback_text_);
     bar->addStretch(1);
-    Button* jump = make_button("term-jump-bottom", ButtonStyle::Secondary, ButtonSize::ExtraSmall, nullptr, "Jump to bottom",
-                               nullptr, scrollback_bar_);
-    on_click(jump, listeners_.jump_to_bottom);
+    Button* jump = make_button(
+        "term-jump-bottom",
+        {.label = "Jump to bottom", .size = ButtonSize::ExtraSmall, .on_click = listeners_.jump_to_bottom},
+        scrollback_bar_);
     bar->addWidget(jump);
     session->addWidget(scrollback_bar_);
     surface_ = new TerminalSurface(listeners_.surface, session_column_);
@@ -191,7 +187,7 @@ void TerminalPanel::show_frame(const std::vector<TerminalTabState>& tabs, std::s
     empty_state_->setVisible(!has_session);
     session_column_->setVisible(has_session);
     scrollback_bar_->setVisible(has_session && snapshot.scrollback != 0);
-    if (snapshot.scrollback != 0) scrollback_text_->setText(QString::fromStdString(fmt::format("Scrollback (+{} lines)", snapshot.scrollback)));
+    if (snapshot.scrollback != 0) scrollback_text_->setText(to_qstring(fmt::format("Scrollback (+{} lines)", snapshot.scrollback)));
     surface_->show_frame(std::move(session), std::move(snapshot.rows), focused);
 }
 

@@ -6,7 +6,9 @@
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-kit/vertical_scroll.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -128,8 +130,8 @@ void TerminalPickerCard::show_folders(std::vector<WorkspaceFolder> folders) {
         line->addWidget(new IconView(folder.is_git ? "icons/folder-git-2.svg" : "icons/folder.svg", kIconSize, kAccent, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(new ElidedLabel(QString::fromStdString(folder.name), kNameText, ui_font(kTextXs, 500), row));
-        texts->addWidget(new ElidedLabel(QString::fromStdString(path_display(folder.path)), kSecondary, ui_font(kPathPx), row));
+        texts->addWidget(new ElidedLabel(to_qstring(folder.name), kNameText, ui_font(kTextXs, 500), row));
+        texts->addWidget(new ElidedLabel(to_qstring(path_display(folder.path)), kSecondary, ui_font(kPathPx), row));
         line->addLayout(texts, 1);
         QObject::connect(row, &ClickableRow::clicked, row, [this, path = folder.path] { listeners_.row_clicked(path); });
         rows_->insertWidget(static_cast<int>(i) + 1, row);
@@ -140,12 +142,10 @@ void TerminalPickerCard::show_folders(std::vector<WorkspaceFolder> folders) {
 
 QWidget* KeltoAppView::render_terminal_picker() {
     if (!terminal_picker_) {
-        QPointer<KeltoAppView> weak(this);
-        terminal_picker_ = new TerminalPickerCard(
-            {.row_clicked = [weak](const std::filesystem::path& folder) { if (weak) weak->on_terminal_picker_row(folder); },
-             .browse = [weak] { if (weak) weak->open_terminal_in_folder(); },
-             .cancel = [weak] { if (weak) weak->close_overlay(); }},
-            this);
+        terminal_picker_ = new TerminalPickerCard({.row_clicked = weak_listener(*this, &KeltoAppView::on_terminal_picker_row),
+                                                   .browse = weak_listener(*this, &KeltoAppView::open_terminal_in_folder),
+                                                   .cancel = weak_listener(*this, &KeltoAppView::close_overlay)},
+                                                  this);
         terminal_picker_->hide();  // until the overlay host shows it
     }
     terminal_picker_->show_folders(workspace ? clone_workspace_folders(workspace->folders) : std::vector<WorkspaceFolder>{});

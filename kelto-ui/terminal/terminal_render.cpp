@@ -1,6 +1,8 @@
 // One frame of the terminal panel, built on every render whether the panel is shown or not.
 
 #include "kelto-terminal/session.hpp"
+#include "kelto-kit/to_qstring.hpp"
+#include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/shell/view.hpp"
 #include "kelto-ui/terminal/terminal_panel.hpp"
 
@@ -10,31 +12,27 @@ namespace kelto {
 
 TerminalPanel& KeltoAppView::terminal_panel() {
     if (terminal_panel_) return *terminal_panel_;
-    QPointer<KeltoAppView> weak(this);
-    const auto act = [weak](void (KeltoAppView::*handler)()) {
-        return [weak, handler] {
-            if (weak) (weak.data()->*handler)();
-        };
-    };
     TerminalPanel::Listeners listeners{
-        .tab_clicked = [weak](int index) { if (weak) weak->on_terminal_tab_click(static_cast<std::size_t>(index)); },
-        .tab_closed = [weak](int index) { if (weak) weak->on_terminal_tab_close(static_cast<std::size_t>(index)); },
-        .pick_folder = act(&KeltoAppView::show_terminal_folder_picker),
-        .new_terminal = act(&KeltoAppView::on_new_terminal),
-        .copy_output = act(&KeltoAppView::copy_terminal_output),
-        .open_external = act(&KeltoAppView::open_external_terminal_here),
-        .hide = act(&KeltoAppView::hide_terminal),
-        .jump_to_bottom = {},
+        .tab_clicked = weak_listener(
+            *this, [](KeltoAppView& v, int index) { v.on_terminal_tab_click(static_cast<std::size_t>(index)); }),
+        .tab_closed = weak_listener(
+            *this, [](KeltoAppView& v, int index) { v.on_terminal_tab_close(static_cast<std::size_t>(index)); }),
+        .pick_folder = weak_listener(*this, &KeltoAppView::show_terminal_folder_picker),
+        .new_terminal = weak_listener(*this, &KeltoAppView::on_new_terminal),
+        .copy_output = weak_listener(*this, &KeltoAppView::copy_terminal_output),
+        .open_external = weak_listener(*this, &KeltoAppView::open_external_terminal_here),
+        .hide = weak_listener(*this, &KeltoAppView::hide_terminal),
+        // The bar acts on the session the last frame showed.
+        .jump_to_bottom = weak_listener(*this,
+                                        [](KeltoAppView& v) {
+                                            if (auto session = v.terminal_panel_->surface()->session())
+                                                v.jump_terminal_to_bottom(session);
+                                        }),
         .surface = {
-            .key_down = [weak](const TerminalKey& key) { return weak && weak->on_terminal_key_down(key); },
-            .scrolled = [weak] { if (weak) weak->notify(); },
-            .left_pressed = act(&KeltoAppView::focus_terminal_surface),
+            .key_down = weak_listener(*this, &KeltoAppView::on_terminal_key_down),
+            .scrolled = weak_listener(*this, &KeltoAppView::notify),
+            .left_pressed = weak_listener(*this, &KeltoAppView::focus_terminal_surface),
         },
-    };
-    // The bar acts on the session the last frame showed.
-    listeners.jump_to_bottom = [weak] {
-        if (!weak) return;
-        if (auto session = weak->terminal_panel_->surface()->session()) weak->jump_terminal_to_bottom(session);
     };
     terminal_panel_ = new TerminalPanel(std::move(listeners), terminal_focus);
     auto* layout = new QVBoxLayout(terminal_focus);
@@ -53,7 +51,7 @@ void KeltoAppView::render_terminal_panel() {
     for (std::size_t i = 0; i < terminals.size(); ++i) {
         const TerminalTab& tab = terminals[i];
         const std::string label = tab.session->exited() ? tab.title + " [exited]" : tab.title;
-        tabs.push_back({QString::fromStdString(label), active == i});
+        tabs.push_back({to_qstring(label), active == i});
     }
     std::shared_ptr<TerminalSession> session = active ? terminals[*active].session : nullptr;
     TerminalSnapshot snapshot = session ? session->snapshot() : TerminalSnapshot{};

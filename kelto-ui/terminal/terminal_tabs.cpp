@@ -1,6 +1,7 @@
 // The terminal tabs of the main view: starting a session in a new tab, showing and hiding the
 // panel, closing a tab, the default start folder, and the handlers of the panel's buttons.
 
+#include "kelto-kit/to_qstring.hpp"
 #include "kelto-kit/ui_runtime.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-terminal/external_terminal.hpp"
@@ -142,7 +143,7 @@ bool KeltoAppView::copy_visible_terminal_text() {
     if (!index) return false;
     const std::string text = terminals[*index].session->visible_text();
     if (text.empty()) return false;
-    services_.desktop->set_clipboard_text(QString::fromStdString(text));
+    services_.desktop->set_clipboard_text(to_qstring(text));
     set_status_text("Copied terminal output", false);
     return true;
 }

@@ -71,11 +71,11 @@ TEST_F(GitPanelTest, FilterChipsNarrowTheListToRepositoriesWithChanges) {
     frame();
     auto* dirty = element<QAbstractButton>("git-filter-dirty");
     auto* all = element<QAbstractButton>("git-filter-all");
-    EXPECT_EQ(panel().state().repo_rows.size(), 3u);
+    EXPECT_EQ(panel().repo_list().drawn().rows.size(), 3u);
     std::vector<int> expected{index(0), index(1), index(3)};
     std::ranges::sort(expected);
     EXPECT_EQ(visible_repo_rows(), expected);
-    EXPECT_TRUE(panel().state().filter_on);
+    EXPECT_TRUE(panel().repo_list().drawn().filter_on);
     // The rail counts every change of every repository.
     EXPECT_EQ(find_element_as<PillBadge>(*element("nav-git")->parentWidget(), "nav-badge")->text(), "3");
 
@@ -92,7 +92,7 @@ TEST_F(GitPanelTest, FilterChipsNarrowTheListToRepositoriesWithChanges) {
     click(find_element(root(), "git-repo-item", index(3)));
     frame();
     EXPECT_EQ(view.active_repo, static_cast<std::size_t>(index(3)));
-    EXPECT_EQ(panel().state().repo_name, "d");
+    EXPECT_EQ(panel().commit_box().drawn().repo_name, "d");
     EXPECT_EQ(panel().staged_list().entries().size(), 1u);
     EXPECT_EQ(panel().unstaged_list().entries().size(), 1u);
 }
