@@ -1,0 +1,325 @@
+#include "kelto-search/walk_order_search.hpp"
+
+#include "kelto-search/file_index.hpp"
+#include "kelto-search/ignore_stack.hpp"
+#include "kelto-search/walked_path.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kelto {
+namespace {
+
+// Whether a folder is listed or a file searched: waiting for a thread, being done, or done.
+enum class Stage : std::uint8_t { Waiting, Running, Done };
+
+struct Folder;
+
+// One entry of a listed folder that the walk keeps.
+struct Item {
+    std::uint32_t entry;             // in the folder's listing
+    Stage stage = Stage::Waiting;    // a file's search; a sub-folder's listing has its own
+    std::vector<LineHit> hits;       // a file's, once searched
+    std::unique_ptr<Folder> folder;  // a sub-folder's
+};
+
+struct Folder {
+    std::size_t root;                     // the workspace folder it is in
+    std::size_t root_size;                // where the part of a path below that folder starts
+    std::string path;                     // ending with a separator
+    std::vector<std::uint32_t> position;  // the workspace folder's index, then item indexes down to it
+    IgnoreStack rules;                    // those above it; its own are added once it is listed
+    Stage stage = Stage::Waiting;         // its listing's
+    DirectoryListing listing;
+    std::vector<Item> items;  // in listing order; not resized once the listing is done
+};
+
+constexpr std::uint32_t listing_task = static_cast<std::uint32_t>(-1);
+constexpr std::size_t max_batch = 8;  // files a thread takes at once
+
+// Listing a folder, or searching one of its files.
+struct Task {
+    Folder* folder;
+    std::uint32_t item;  // `listing_task` for the listing
+};
+
+// Walk order: a folder's listing comes before its items, and a sub-folder's contents come right
+// after the sub-folder. The position of a task is its folder's position, then its item.
+bool walks_before(const Task& a, const Task& b) {
+    const auto& pa = a.folder->position;
+    const auto& pb = b.folder->position;
+    const std::size_t na = pa.size() + (a.item != listing_task), nb = pb.size() + (b.item != listing_task);
+    for (std::size_t i = 0; i < std::min(na, nb); ++i) {
+        const std::uint32_t x = i < pa.size() ? pa[i] : a.item;
+        const std::uint32_t y = i < pb.size() ? pb[i] : b.item;
+        if (x != y) return x < y;
+    }
+    return na < nb;
+}
+
+// Tasks waiting for a thread, the first in walk order on top.
+class TaskHeap {
+public:
+    bool empty() const { return tasks_.empty(); }
+    std::size_t size() const { return tasks_.size(); }
+    const Task& top() const { return tasks_.front(); }
+    void push(Task task) {
+        tasks_.push_back(task);
+        std::push_heap(tasks_.begin(), tasks_.end(), later);
+    }
+    Task pop() {
+        std::pop_heap(tasks_.begin(), tasks_.end(), later);
+        const Task task = tasks_.back();
+        tasks_.pop_back();
+        return task;
+    }
+    void clear() { tasks_.clear(); }
+
+private:
+    static bool later(const Task& a, const Task& b) { return walks_before(b, a); }
+    std::vector<Task> tasks_;
+};
+
+// The state of one thread doing tasks.
+struct Runner {
+    Runner(std::string_view query, bool case_sensitive) : searcher(query, case_sensitive) {}
+    FileSearcher searcher;
+    std::string path, scratch;
+};
+
+// The walk as a tree of folders that threads list and whose files they search, each task as soon
+// as a thread is free, the first in walk order first; the calling thread takes the results back
+// in walk order and does itself a task it needs that no thread has started. Every wait is on a
+// condition under the one mutex that guards all changes of stage, so no wake-up can be missed,
+// and the caller never depends on the threads to go on.
+class WalkOrderSearch {
+public:
+    WalkOrderSearch(std::span<const WorkspaceFolder> folders, std::string_view query, bool case_sensitive,
+                    bool show_ignored, std::size_t max_results, std::size_t workers)
+        : query_(query), case_sensitive_(case_sensitive), options_(workspace_walk_options(show_ignored)),
+          max_results_(max_results), workers_count_(workers) {
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (!workspace_folder_exists(folders[i].path)) continue;
+            auto root = std::make_unique<Folder>();
+            root->root = i;
+            root->path = walked_text(folders[i].path);
+            if (!ends_with_separator(root->path)) root->path += walk_separator;
+            root->root_size = root->path.size();
+            root->position = {static_cast<std::uint32_t>(i)};
+            root->rules = IgnoreStack(folders[i].path, options_.ignore_files, options_.git_ignore);
+            listings_.push(Task{root.get(), listing_task});
+            roots_.push_back(std::move(root));
+        }
+        if (roots_.empty()) return;
+        for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    }
+
+    ~WalkOrderSearch() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            listings_.clear();
+            files_.clear();
+        }
+        work_ready_.notify_all();
+        threads_.clear();  // joins them before the folders they may be working in go away
+    }
+
+    std::vector<WalkedLine> run() {
+        Runner runner(query_, case_sensitive_);
+        struct Level {
+            Folder* folder;
+            std::size_t next;
+        };
+        std::vector<Level> levels;
+        std::unique_lock lock(mutex_, std::defer_lock);
+        for (std::size_t r = 0; r < roots_.size() && found_.size() < max_results_; ++r) {
+            settle(Task{roots_[r].get(), listing_task}, runner, lock);
+            lock.unlock();
+            levels.assign(1, {roots_[r].get(), 0});
+            while (!levels.empty() && found_.size() < max_results_) {
+                Folder& folder = *levels.back().folder;
+                const std::size_t index = levels.back().next++;
+                if (index == folder.items.size()) {
+                    levels.pop_back();
+                    // Every task of that folder is done: its memory can go.
+                    if (!levels.empty()) levels.back().folder->items[levels.back().next - 1].folder.reset();
+                    continue;
+                }
+                if (Folder* sub = folder.items[index].folder.get()) {
+                    settle(Task{sub, listing_task}, runner, lock);
+                    lock.unlock();
+                    levels.push_back({sub, 0});
+                    continue;
+                }
+                settle(Task{&folder, static_cast<std::uint32_t>(index)}, runner, lock);
+                // The files done after it are taken too, with the lock taken once.
+                std::size_t end = index + 1;
+                while (end < folder.items.size() && !folder.items[end].folder && folder.items[end].stage == Stage::Done) ++end;
+                lock.unlock();
+                for (std::size_t i = index; i < end; ++i) take(folder, folder.items[i]);
+                levels.back().next = end;
+            }
+        }
+        return std::move(found_);
+    }
+
+private:
+    static Stage& stage_of(const Task& task) {
+        return task.item == listing_task ? task.folder->stage : task.folder->items[task.item].stage;
+    }
+
+    // Returns with the lock taken once the task is done. The caller does the task itself when no
+    // thread has started it (it is then the first of its kind in walk order, so on top of its
+    // heap), and other tasks while a thread is on it; it sleeps only when there is none left.
+    void settle(const Task& task, Runner& runner, std::unique_lock<std::mutex>& lock) {
+        lock.lock();
+        Stage& stage = stage_of(task);
+        while (stage != Stage::Done) {
+            if (stage == Stage::Waiting) {
+                (task.item == listing_task ? listings_ : files_).pop();
+                stage = Stage::Running;
+                run_batch(std::vector<Task>{task}, runner, lock);
+            } else if (!listings_.empty() || !files_.empty()) {
+                run_batch(take_batch(), runner, lock);
+            } else {
+                awaited_ = &stage;
+                settled_.wait(lock, [&] { return stage == Stage::Done || !listings_.empty() || !files_.empty(); });
+                awaited_ = nullptr;
+            }
+        }
+    }
+
+    void take(const Folder& folder, Item& item) {
+        for (LineHit& hit : item.hits) {
+            if (found_.size() == max_results_) break;
+            std::string path = folder.path;
+            path.append(folder.listing.name(folder.listing.entries()[item.entry]));
+            found_.push_back({folder.root, std::move(path), folder.root_size, std::move(hit)});
+        }
+        item.hits = {};
+    }
+
+    void work() {
+        Runner runner(query_, case_sensitive_);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            work_ready_.wait(lock, [&] { return stopping_ || !listings_.empty() || !files_.empty(); });
+            --idle_;
+            if (stopping_) return;
+            run_batch(take_batch(), runner, lock);
+        }
+    }
+
+    // Does the tasks, taken by this thread, without the lock, and marks them done.
+    void run_batch(const std::vector<Task>& batch, Runner& runner, std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        for (const Task& task : batch)
+            if (!stopping_.load(std::memory_order_relaxed)) perform(task, runner);  // else the result is not wanted
+        lock.lock();
+        for (const Task& task : batch) complete(task);
+    }
+
+    // The next task, and when many files are known, a few more files after it: each file is then
+    // one turn of the lock rather than two. Under the lock, with a task waiting.
+    std::vector<Task> take_batch() {
+        std::vector<Task> batch{next_task()};
+        if (batch.front().item != listing_task) {
+            const std::size_t more = std::min(max_batch - 1, files_.size() / (2 * (workers_count_ + 1)));
+            for (std::size_t i = 0; i < more; ++i) batch.push_back(files_.pop());
+        }
+        for (const Task& task : batch) stage_of(task) = Stage::Running;
+        return batch;
+    }
+
+    // The first file in walk order, unless a listing comes before it or too few files are known
+    // to keep the threads busy: listings are quick, and each one makes more work known.
+    Task next_task() {
+        if (files_.empty()) return listings_.pop();
+        if (listings_.empty()) return files_.pop();
+        const bool few_files = files_.size() < 2 * (workers_count_ + 1);
+        return few_files || walks_before(listings_.top(), files_.top()) ? listings_.pop() : files_.pop();
+    }
+
+    // Lists the folder or searches the file, without the lock: the task is this thread's alone.
+    void perform(const Task& task, Runner& runner) {
+        Folder& folder = *task.folder;
+        if (task.item != listing_task) {
+            const DirectoryListing::Entry& entry = folder.listing.entries()[folder.items[task.item].entry];
+            runner.path.assign(folder.path).append(folder.listing.name(entry));
+            folder.items[task.item].hits = runner.searcher.search_file(runner.path, entry.type, max_results_);
+            return;
+        }
+        if (!folder.listing.read(folder.path)) return;
+        folder.rules.enter(folder.path, folder.listing, options_.ignore_files, options_.git_ignore);
+        const auto& entries = folder.listing.entries();
+        for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            const std::string_view name = folder.listing.name(entries[i]);
+            const bool is_dir = entries[i].type == EntryType::Directory;
+            runner.path.assign(folder.path).append(name);
+            if (options_.entry_filter && !options_.entry_filter(WalkEntry{runner.path, name, entries[i].type})) continue;
+            if (folder.rules.ignores(runner.path, name, is_dir, folder.root_size, runner.scratch)) continue;
+            Item& item = folder.items.emplace_back();
+            item.entry = i;
+            if (!is_dir) continue;
+            item.folder = std::make_unique<Folder>();
+            Folder& sub = *item.folder;
+            sub.root = folder.root;
+            sub.root_size = folder.root_size;
+            sub.path = runner.path + walk_separator;
+            sub.position = folder.position;
+            sub.position.push_back(static_cast<std::uint32_t>(folder.items.size() - 1));
+            sub.rules = folder.rules;
+        }
+    }
+
+    // Marks the task done and hands out the work it made known; under the lock.
+    void complete(const Task& task) {
+        Stage& stage = stage_of(task);
+        stage = Stage::Done;
+        if (awaited_ == &stage) settled_.notify_one();
+        if (task.item != listing_task || stopping_) return;
+        Folder& folder = *task.folder;
+        for (std::uint32_t i = 0; i < folder.items.size(); ++i) {
+            if (Folder* sub = folder.items[i].folder.get()) listings_.push(Task{sub, listing_task});
+            else files_.push(Task{&folder, i});
+        }
+        // Waking a thread is a system call: only as many as there is new work for.
+        for (std::size_t i = 0; i < std::min(folder.items.size(), idle_); ++i) work_ready_.notify_one();
+        if (awaited_ && folder.items.size() > idle_) settled_.notify_one();  // the caller helps
+    }
+
+    const std::string query_;
+    const bool case_sensitive_;
+    const WalkOptions options_;
+    const std::size_t max_results_;
+    const std::size_t workers_count_;
+    std::vector<std::unique_ptr<Folder>> roots_;
+    std::vector<WalkedLine> found_;  // the caller's alone
+
+    std::mutex mutex_;  // guards everything below, and every stage
+    std::condition_variable work_ready_, settled_;
+    TaskHeap listings_, files_;
+    std::size_t idle_ = 0;
+    const Stage* awaited_ = nullptr;  // what the caller waits for
+    std::atomic<bool> stopping_{false};  // set under the lock; read without it only to skip work
+    std::vector<std::jthread> threads_;  // last: joined first
+};
+
+}  // namespace
+
+std::vector<WalkedLine> search_in_walk_order(std::span<const WorkspaceFolder> folders, std::string_view query,
+                                             bool case_sensitive, bool show_ignored, std::size_t max_results,
+                                             std::size_t workers) {
+    if (query.empty() || max_results == 0) return {};
+    WalkOrderSearch search(folders, query, case_sensitive, show_ignored, max_results, workers);
+    return search.run();
+}
+
+}  // namespace kelto
