@@ -152,6 +152,9 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
             sniffed = true;
             if (std::memchr(buffer_.get(), 0, binary_sniff_size) != nullptr) return false;
         }
+        // A short read that ends where the file ended when it was opened is its end: asking
+        // once more only to hear so costs a system call per file.
+        if (size == file.size_when_opened() && static_cast<std::size_t>(got) < wanted) break;
     }
     if (size > max_searched_file_size) return false;
     out = std::string_view(buffer_.get(), size);

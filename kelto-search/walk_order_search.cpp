@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace kelto {
@@ -36,13 +37,14 @@ struct Folder {
     IgnoreStack rules;                    // those above it; its own are added once it is listed
     Stage stage = Stage::Waiting;         // its listing's
     DirectoryListing listing;
-    std::vector<Item> items;  // in listing order; not resized once the listing is done
+    std::vector<Item> items;  // in listing order; not resized once listed, until all below is taken
 };
 
 constexpr std::uint32_t listing_task = static_cast<std::uint32_t>(-1);
 constexpr std::size_t max_batch = 8;  // files a thread takes at once
 
-// Listing a folder, or searching one of its files.
+// Listing a folder, or searching one of its files. In the heaps, the item also stands for the
+// folder's waiting sub-folders or files from it on.
 struct Task {
     Folder* folder;
     std::uint32_t item;  // `listing_task` for the listing
@@ -66,7 +68,6 @@ bool walks_before(const Task& a, const Task& b) {
 class TaskHeap {
 public:
     bool empty() const { return tasks_.empty(); }
-    std::size_t size() const { return tasks_.size(); }
     const Task& top() const { return tasks_.front(); }
     void push(Task task) {
         tasks_.push_back(task);
@@ -115,11 +116,29 @@ public:
             listings_.push(Task{root.get(), listing_task});
             roots_.push_back(std::move(root));
         }
-        if (roots_.empty()) return;
-        for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
     }
 
-    ~WalkOrderSearch() {
+    // Starts `count` threads, each holding the search, which goes away with the last holder. The
+    // first thread starts the others, so that the caller gets on with the walk at once. Fewer
+    // threads are started when the system refuses more: the caller alone can do every task.
+    static void start_workers(const std::shared_ptr<WalkOrderSearch>& search, std::size_t count) {
+        if (count == 0 || search->roots_.empty()) return;
+        try {
+            std::thread([search, count] {
+                try {
+                    for (std::size_t i = 1; i < count && !search->stopping_.load(); ++i)
+                        std::thread([search] { search->work(); }).detach();
+                } catch (const std::system_error&) {
+                }
+                search->work();
+            }).detach();
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // Sends the threads away: each leaves after the task it is on. None is waited for, as a
+    // thread that the system has not run for a while would hold up the result.
+    void stop() {
         {
             const std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -127,7 +146,6 @@ public:
             files_.clear();
         }
         work_ready_.notify_all();
-        threads_.clear();  // joins them before the folders they may be working in go away
     }
 
     std::vector<WalkedLine> run() {
@@ -146,9 +164,10 @@ public:
                 Folder& folder = *levels.back().folder;
                 const std::size_t index = levels.back().next++;
                 if (index == folder.items.size()) {
+                    // Every task below that folder is done: what they found can go.
+                    folder.listing = DirectoryListing();
+                    folder.items = std::vector<Item>();
                     levels.pop_back();
-                    // Every task of that folder is done: its memory can go.
-                    if (!levels.empty()) levels.back().folder->items[levels.back().next - 1].folder.reset();
                     continue;
                 }
                 if (Folder* sub = folder.items[index].folder.get()) {
@@ -161,6 +180,10 @@ public:
                 // The files done after it are taken too, with the lock taken once.
                 std::size_t end = index + 1;
                 while (end < folder.items.size() && !folder.items[end].folder && folder.items[end].stage == Stage::Done) ++end;
+                for (std::size_t i = index; i < end; ++i) {
+                    pending_hits_ -= folder.items[i].hits.size();
+                    taken_hits_ += folder.items[i].hits.size();
+                }
                 lock.unlock();
                 for (std::size_t i = index; i < end; ++i) take(folder, folder.items[i]);
                 levels.back().next = end;
@@ -182,17 +205,22 @@ private:
         Stage& stage = stage_of(task);
         while (stage != Stage::Done) {
             if (stage == Stage::Waiting) {
-                (task.item == listing_task ? listings_ : files_).pop();
-                stage = Stage::Running;
-                run_batch(std::vector<Task>{task}, runner, lock);
-            } else if (!listings_.empty() || !files_.empty()) {
+                run_batch(task.item == listing_task ? std::vector<Task>{claim_listing()} : claim_files(1), runner, lock);
+            } else if (work_wanted()) {
                 run_batch(take_batch(), runner, lock);
             } else {
                 awaited_ = &stage;
-                settled_.wait(lock, [&] { return stage == Stage::Done || !listings_.empty() || !files_.empty(); });
+                settled_.wait(lock, [&] { return stage == Stage::Done || work_wanted(); });
                 awaited_ = nullptr;
             }
         }
+    }
+
+    // True when a task waits and the files done may not yet hold all the lines wanted. Files are
+    // done nearly in walk order, so once they hold enough, the threads stop taking tasks ahead,
+    // and the caller does what is left before those lines itself. Under the lock.
+    bool work_wanted() const {
+        return (!listings_.empty() || !files_.empty()) && taken_hits_ + pending_hits_ < max_results_;
     }
 
     void take(const Folder& folder, Item& item) {
@@ -210,7 +238,7 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            work_ready_.wait(lock, [&] { return stopping_ || !listings_.empty() || !files_.empty(); });
+            work_ready_.wait(lock, [&] { return stopping_ || work_wanted(); });
             --idle_;
             if (stopping_) return;
             run_batch(take_batch(), runner, lock);
@@ -226,25 +254,55 @@ private:
         for (const Task& task : batch) complete(task);
     }
 
-    // The next task, and when many files are known, a few more files after it: each file is then
-    // one turn of the lock rather than two. Under the lock, with a task waiting.
+    // The first file in walk order, unless a listing comes before it or too few files are known
+    // to keep the threads busy: listings are quick, and each one makes more work known. When many
+    // files are known, a few more of the same folder come along: each file is then one turn of
+    // the lock rather than two. Under the lock, with a task waiting.
     std::vector<Task> take_batch() {
-        std::vector<Task> batch{next_task()};
-        if (batch.front().item != listing_task) {
-            const std::size_t more = std::min(max_batch - 1, files_.size() / (2 * (workers_count_ + 1)));
-            for (std::size_t i = 0; i < more; ++i) batch.push_back(files_.pop());
+        const bool few_files = waiting_files_ < 2 * (workers_count_ + 1);
+        if (files_.empty() || (!listings_.empty() && (few_files || walks_before(listings_.top(), files_.top()))))
+            return {claim_listing()};
+        return claim_files(std::clamp<std::size_t>(waiting_files_ / (2 * (workers_count_ + 1)), 1, max_batch));
+    }
+
+    // The first folder in walk order waiting to be listed.
+    Task claim_listing() {
+        const Task first = listings_.pop();
+        if (first.item == listing_task) {  // a workspace folder
+            first.folder->stage = Stage::Running;
+            return first;
         }
-        for (const Task& task : batch) stage_of(task) = Stage::Running;
+        Folder& folder = *first.folder;
+        Folder& sub = *folder.items[first.item].folder;
+        sub.stage = Stage::Running;
+        if (const std::uint32_t next = first_waiting_folder(folder, first.item + 1); next < folder.items.size())
+            listings_.push(Task{&folder, next});
+        return Task{&sub, listing_task};
+    }
+
+    // Up to `count` files from the first folder in walk order with files waiting, in order.
+    std::vector<Task> claim_files(std::size_t count) {
+        const Task first = files_.pop();
+        Folder& folder = *first.folder;
+        std::vector<Task> batch;
+        std::uint32_t item = first.item;
+        for (; item < folder.items.size() && batch.size() < count; item = first_waiting_file(folder, item + 1)) {
+            batch.push_back(Task{&folder, item});
+            folder.items[item].stage = Stage::Running;
+            --waiting_files_;
+        }
+        if (item < folder.items.size()) files_.push(Task{&folder, item});
         return batch;
     }
 
-    // The first file in walk order, unless a listing comes before it or too few files are known
-    // to keep the threads busy: listings are quick, and each one makes more work known.
-    Task next_task() {
-        if (files_.empty()) return listings_.pop();
-        if (listings_.empty()) return files_.pop();
-        const bool few_files = files_.size() < 2 * (workers_count_ + 1);
-        return few_files || walks_before(listings_.top(), files_.top()) ? listings_.pop() : files_.pop();
+    static std::uint32_t first_waiting_file(const Folder& folder, std::uint32_t from) {
+        while (from < folder.items.size() && (folder.items[from].folder || folder.items[from].stage != Stage::Waiting)) ++from;
+        return from;
+    }
+
+    static std::uint32_t first_waiting_folder(const Folder& folder, std::uint32_t from) {
+        while (from < folder.items.size() && !(folder.items[from].folder && folder.items[from].folder->stage == Stage::Waiting)) ++from;
+        return from;
     }
 
     // Lists the folder or searches the file, without the lock: the task is this thread's alone.
@@ -283,13 +341,17 @@ private:
     void complete(const Task& task) {
         Stage& stage = stage_of(task);
         stage = Stage::Done;
+        if (task.item != listing_task) pending_hits_ += task.folder->items[task.item].hits.size();
         if (awaited_ == &stage) settled_.notify_one();
         if (task.item != listing_task || stopping_) return;
         Folder& folder = *task.folder;
-        for (std::uint32_t i = 0; i < folder.items.size(); ++i) {
-            if (Folder* sub = folder.items[i].folder.get()) listings_.push(Task{sub, listing_task});
-            else files_.push(Task{&folder, i});
-        }
+        for (const Item& item : folder.items) waiting_files_ += item.folder ? 0 : 1;
+        // One entry for all of the folder's files and one for all its sub-folders, each at the
+        // first that waits.
+        if (const std::uint32_t first = first_waiting_file(folder, 0); first < folder.items.size())
+            files_.push(Task{&folder, first});
+        if (const std::uint32_t first = first_waiting_folder(folder, 0); first < folder.items.size())
+            listings_.push(Task{&folder, first});
         // Waking a thread is a system call: only as many as there is new work for.
         for (std::size_t i = 0; i < std::min(folder.items.size(), idle_); ++i) work_ready_.notify_one();
         if (awaited_ && folder.items.size() > idle_) settled_.notify_one();  // the caller helps
@@ -305,11 +367,16 @@ private:
 
     std::mutex mutex_;  // guards everything below, and every stage
     std::condition_variable work_ready_, settled_;
-    TaskHeap listings_, files_;
+    // Tasks by folder: workspace folders to list, and folders with sub-folders to list or files
+    // to search, each at the first such item.
+    TaskHeap listings_;
+    TaskHeap files_;
+    std::size_t waiting_files_ = 0;
+    std::size_t pending_hits_ = 0;  // in files done and not yet taken by the caller
+    std::size_t taken_hits_ = 0;
     std::size_t idle_ = 0;
     const Stage* awaited_ = nullptr;  // what the caller waits for
     std::atomic<bool> stopping_{false};  // set under the lock; read without it only to skip work
-    std::vector<std::jthread> threads_;  // last: joined first
 };
 
 }  // namespace
@@ -318,8 +385,13 @@ std::vector<WalkedLine> search_in_walk_order(std::span<const WorkspaceFolder> fo
                                              bool case_sensitive, bool show_ignored, std::size_t max_results,
                                              std::size_t workers) {
     if (query.empty() || max_results == 0) return {};
-    WalkOrderSearch search(folders, query, case_sensitive, show_ignored, max_results, workers);
-    return search.run();
+    const auto search = std::make_shared<WalkOrderSearch>(folders, query, case_sensitive, show_ignored, max_results, workers);
+    WalkOrderSearch::start_workers(search, workers);
+    const struct Stop {
+        WalkOrderSearch& search;
+        ~Stop() { search.stop(); }
+    } stop{*search};
+    return search->run();
 }
 
 }  // namespace kelto
