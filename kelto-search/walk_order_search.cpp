@@ -26,6 +26,7 @@ struct Item {
     std::uint32_t entry;             // in the folder's listing
     Stage stage = Stage::Waiting;    // a file's search; a sub-folder's listing has its own
     std::vector<LineHit> hits;       // a file's, once searched
+    bool counted = false;            // its hits are in `counted_hits_`
     std::unique_ptr<Folder> folder;  // a sub-folder's
 };
 
@@ -50,19 +51,28 @@ struct Task {
     std::uint32_t item;  // `listing_task` for the listing
 };
 
-// Walk order: a folder's listing comes before its items, and a sub-folder's contents come right
-// after the sub-folder. The position of a task is its folder's position, then its item.
-bool walks_before(const Task& a, const Task& b) {
-    const auto& pa = a.folder->position;
-    const auto& pb = b.folder->position;
-    const std::size_t na = pa.size() + (a.item != listing_task), nb = pb.size() + (b.item != listing_task);
+// A place in the walk: the workspace folder's index, then item indexes down to a folder, then
+// one of its items, or none for the folder itself.
+struct Position {
+    std::span<const std::uint32_t> folder;
+    std::uint32_t item;
+};
+
+Position position_of(const Task& task) { return {task.folder->position, task.item}; }
+
+// Walk order: a folder comes before its items, and a sub-folder's contents come right after the
+// sub-folder.
+bool walks_before(const Position& a, const Position& b) {
+    const std::size_t na = a.folder.size() + (a.item != listing_task), nb = b.folder.size() + (b.item != listing_task);
     for (std::size_t i = 0; i < std::min(na, nb); ++i) {
-        const std::uint32_t x = i < pa.size() ? pa[i] : a.item;
-        const std::uint32_t y = i < pb.size() ? pb[i] : b.item;
+        const std::uint32_t x = i < a.folder.size() ? a.folder[i] : a.item;
+        const std::uint32_t y = i < b.folder.size() ? b.folder[i] : b.item;
         if (x != y) return x < y;
     }
     return na < nb;
 }
+
+bool walks_before(const Task& a, const Task& b) { return walks_before(position_of(a), position_of(b)); }
 
 // Tasks waiting for a thread, the first in walk order on top.
 class TaskHeap {
@@ -181,7 +191,7 @@ public:
                 std::size_t end = index + 1;
                 while (end < folder.items.size() && !folder.items[end].folder && folder.items[end].stage == Stage::Done) ++end;
                 for (std::size_t i = index; i < end; ++i) {
-                    pending_hits_ -= folder.items[i].hits.size();
+                    if (folder.items[i].counted) counted_hits_ -= folder.items[i].hits.size();
                     taken_hits_ += folder.items[i].hits.size();
                 }
                 lock.unlock();
@@ -216,11 +226,31 @@ private:
         }
     }
 
-    // True when a task waits and the files done may not yet hold all the lines wanted. Files are
-    // done nearly in walk order, so once they hold enough, the threads stop taking tasks ahead,
-    // and the caller does what is left before those lines itself. Under the lock.
+    // False for a task that comes after `boundary_` once the files up to it hold enough lines:
+    // those are all the lines wanted, whatever the tasks before it still find. Under the lock.
+    bool wanted(const Task& task) const {
+        return taken_hits_ + counted_hits_ < max_results_ ||
+               (!boundary_.empty() && walks_before(position_of(task), Position{boundary_, listing_task}));
+    }
+
+    // True when a task wanted waits. Under the lock.
     bool work_wanted() const {
-        return (!listings_.empty() || !files_.empty()) && taken_hits_ + pending_hits_ < max_results_;
+        return (!listings_.empty() && wanted(listings_.top())) || (!files_.empty() && wanted(files_.top()));
+    }
+
+    // After a file is searched: when no task waits before it, its hits count towards knowing that
+    // the lines wanted all lie before some point of the walk (`boundary_`). Under the lock.
+    void count_hits(const Task& file) {
+        Item& item = file.folder->items[file.item];
+        if (item.hits.empty()) return;
+        if ((!listings_.empty() && !walks_before(file, listings_.top())) || (!files_.empty() && !walks_before(file, files_.top())))
+            return;
+        item.counted = true;
+        counted_hits_ += item.hits.size();
+        if (boundary_.empty() || walks_before(Position{boundary_, listing_task}, position_of(file))) {
+            boundary_ = file.folder->position;  // a copy: the folder may go before the search ends
+            boundary_.push_back(file.item);
+        }
     }
 
     void take(const Folder& folder, Item& item) {
@@ -259,9 +289,10 @@ private:
     // files are known, a few more of the same folder come along: each file is then one turn of
     // the lock rather than two. Under the lock, with a task waiting.
     std::vector<Task> take_batch() {
+        const bool listing = !listings_.empty() && wanted(listings_.top());
+        const bool file = !files_.empty() && wanted(files_.top());
         const bool few_files = waiting_files_ < 2 * (workers_count_ + 1);
-        if (files_.empty() || (!listings_.empty() && (few_files || walks_before(listings_.top(), files_.top()))))
-            return {claim_listing()};
+        if (!file || (listing && (few_files || walks_before(listings_.top(), files_.top())))) return {claim_listing()};
         return claim_files(std::clamp<std::size_t>(waiting_files_ / (2 * (workers_count_ + 1)), 1, max_batch));
     }
 
@@ -286,7 +317,8 @@ private:
         Folder& folder = *first.folder;
         std::vector<Task> batch;
         std::uint32_t item = first.item;
-        for (; item < folder.items.size() && batch.size() < count; item = first_waiting_file(folder, item + 1)) {
+        for (; item < folder.items.size() && batch.size() < count && (batch.empty() || wanted(Task{&folder, item}));
+             item = first_waiting_file(folder, item + 1)) {
             batch.push_back(Task{&folder, item});
             folder.items[item].stage = Stage::Running;
             --waiting_files_;
@@ -341,7 +373,7 @@ private:
     void complete(const Task& task) {
         Stage& stage = stage_of(task);
         stage = Stage::Done;
-        if (task.item != listing_task) pending_hits_ += task.folder->items[task.item].hits.size();
+        if (task.item != listing_task) count_hits(task);
         if (awaited_ == &stage) settled_.notify_one();
         if (task.item != listing_task || stopping_) return;
         Folder& folder = *task.folder;
@@ -372,8 +404,9 @@ private:
     TaskHeap listings_;
     TaskHeap files_;
     std::size_t waiting_files_ = 0;
-    std::size_t pending_hits_ = 0;  // in files done and not yet taken by the caller
-    std::size_t taken_hits_ = 0;
+    std::size_t taken_hits_ = 0;    // by the caller
+    std::size_t counted_hits_ = 0;  // in files done, not yet taken, with no task waiting before them when done
+    std::vector<std::uint32_t> boundary_;  // the position of the last of those files in walk order
     std::size_t idle_ = 0;
     const Stage* awaited_ = nullptr;  // what the caller waits for
     std::atomic<bool> stopping_{false};  // set under the lock; read without it only to skip work
