@@ -128,20 +128,22 @@ public:
         }
     }
 
-    // Starts `count` threads, each holding the search, which goes away with the last holder. The
-    // first thread starts the others, so that the caller gets on with the walk at once. Fewer
-    // threads are started when the system refuses more: the caller alone can do every task.
+    bool nothing_to_walk() const { return roots_.empty(); }
+
+    // Starts `count` threads, each holding the search, which goes away with the last holder. Each
+    // thread started first starts about half of those still to start, so that all are up after a
+    // few thread starts one after another rather than one per thread. Fewer threads are started
+    // when the system refuses more: the caller alone can do every task.
     static void start_workers(const std::shared_ptr<WalkOrderSearch>& search, std::size_t count) {
-        if (count == 0 || search->roots_.empty()) return;
         try {
-            std::thread([search, count] {
-                try {
-                    for (std::size_t i = 1; i < count && !search->stopping_.load(); ++i)
-                        std::thread([search] { search->work(); }).detach();
-                } catch (const std::system_error&) {
-                }
-                search->work();
-            }).detach();
+            while (count > 0 && !search->stopping_.load()) {
+                const std::size_t below = count / 2;
+                count -= below + 1;
+                std::thread([search, below] {
+                    start_workers(search, below);
+                    search->work();
+                }).detach();
+            }
         } catch (const std::system_error&) {
         }
     }
@@ -419,7 +421,7 @@ std::vector<WalkedLine> search_in_walk_order(std::span<const WorkspaceFolder> fo
                                              std::size_t workers) {
     if (query.empty() || max_results == 0) return {};
     const auto search = std::make_shared<WalkOrderSearch>(folders, query, case_sensitive, show_ignored, max_results, workers);
-    WalkOrderSearch::start_workers(search, workers);
+    if (!search->nothing_to_walk()) WalkOrderSearch::start_workers(search, workers);
     const struct Stop {
         WalkOrderSearch& search;
         ~Stop() { search.stop(); }
