@@ -42,7 +42,9 @@ struct Folder {
 };
 
 constexpr std::uint32_t listing_task = static_cast<std::uint32_t>(-1);
-constexpr std::size_t max_batch = 8;  // files a thread takes at once
+constexpr std::size_t max_batch = 8;          // files a thread takes at once
+constexpr std::size_t max_listing_batch = 4;  // folders a thread takes at once
+constexpr std::size_t files_per_thread = 8;   // files known and waiting before one more thread starts
 
 // Listing a folder, or searching one of its files. In the heaps, the item also stands for the
 // folder's waiting sub-folders or files from it on.
@@ -108,7 +110,7 @@ struct Runner {
 // in walk order and does itself a task it needs that no thread has started. Every wait is on a
 // condition under the one mutex that guards all changes of stage, so no wake-up can be missed,
 // and the caller never depends on the threads to go on.
-class WalkOrderSearch {
+class WalkOrderSearch : public std::enable_shared_from_this<WalkOrderSearch> {
 public:
     WalkOrderSearch(std::span<const WorkspaceFolder> folders, std::string_view query, bool case_sensitive,
                     bool show_ignored, std::size_t max_results, std::size_t workers)
@@ -128,24 +130,14 @@ public:
         }
     }
 
-    bool nothing_to_walk() const { return roots_.empty(); }
-
-    // Starts `count` threads, each holding the search, which goes away with the last holder. Each
-    // thread started first starts about half of those still to start, so that all are up after a
-    // few thread starts one after another rather than one per thread. Fewer threads are started
-    // when the system refuses more: the caller alone can do every task.
-    static void start_workers(const std::shared_ptr<WalkOrderSearch>& search, std::size_t count) {
-        try {
-            while (count > 0 && !search->stopping_.load()) {
-                const std::size_t below = count / 2;
-                count -= below + 1;
-                std::thread([search, below] {
-                    start_workers(search, below);
-                    search->work();
-                }).detach();
-            }
-        } catch (const std::system_error&) {
+    // Starts the first thread; more follow as work piles up (see `threads_wanted`).
+    void start() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (roots_.empty() || workers_count_ == 0) return;
+            started_ = 1;
         }
+        start_workers(shared_from_this(), 1);
     }
 
     // Sends the threads away: each leaves after the task it is on. None is waited for, as a
@@ -217,7 +209,7 @@ private:
         Stage& stage = stage_of(task);
         while (stage != Stage::Done) {
             if (stage == Stage::Waiting) {
-                run_batch(task.item == listing_task ? std::vector<Task>{claim_listing()} : claim_files(1), runner, lock);
+                run_batch(task.item == listing_task ? claim_listings(1) : claim_files(1), runner, lock);
             } else if (work_wanted()) {
                 run_batch(take_batch(), runner, lock);
             } else {
@@ -284,6 +276,39 @@ private:
             if (!stopping_.load(std::memory_order_relaxed)) perform(task, runner);  // else the result is not wanted
         lock.lock();
         for (const Task& task : batch) complete(task);
+        if (const std::size_t more = threads_wanted(); more > 0) {
+            lock.unlock();
+            start_workers(shared_from_this(), more);
+            lock.lock();
+        }
+    }
+
+    // How many threads to start now, counted as started. A search that settles its lines within a
+    // few hundred small files is done sooner by a few threads than by many, which would mostly
+    // wait for one another; the threads double while the files known outnumber them. Under the lock.
+    std::size_t threads_wanted() {
+        if (stopping_ || started_ == workers_count_ || waiting_files_ < files_per_thread * (started_ + 1)) return 0;
+        const std::size_t more = std::min(workers_count_ - started_, started_ + 1);
+        started_ += more;
+        return more;
+    }
+
+    // Starts `count` threads, each holding the search, which goes away with the last holder. Each
+    // thread started first starts about half of those still to start, so that all are up after a
+    // few thread starts one after another rather than one per thread. Fewer threads are started
+    // when the system refuses more: the caller alone can do every task.
+    static void start_workers(const std::shared_ptr<WalkOrderSearch>& search, std::size_t count) {
+        try {
+            while (count > 0 && !search->stopping_.load()) {
+                const std::size_t below = count / 2;
+                count -= below + 1;
+                std::thread([search, below] {
+                    start_workers(search, below);
+                    search->work();
+                }).detach();
+            }
+        } catch (const std::system_error&) {
+        }
     }
 
     // The first file in walk order, unless a listing comes before it or too few files are known
@@ -294,23 +319,31 @@ private:
         const bool listing = !listings_.empty() && wanted(listings_.top());
         const bool file = !files_.empty() && wanted(files_.top());
         const bool few_files = waiting_files_ < 2 * (workers_count_ + 1);
-        if (!file || (listing && (few_files || walks_before(listings_.top(), files_.top())))) return {claim_listing()};
-        return claim_files(std::clamp<std::size_t>(waiting_files_ / (2 * (workers_count_ + 1)), 1, max_batch));
+        const std::size_t threads = workers_count_ + 1;
+        if (!file || (listing && (few_files || walks_before(listings_.top(), files_.top()))))
+            return claim_listings(max_listing_batch);
+        return claim_files(std::clamp<std::size_t>(waiting_files_ / threads, 1, max_batch));
     }
 
-    // The first folder in walk order waiting to be listed.
-    Task claim_listing() {
+    // Up to `count` folders waiting to be listed, the first in walk order and those after it in
+    // the same folder.
+    std::vector<Task> claim_listings(std::size_t count) {
         const Task first = listings_.pop();
         if (first.item == listing_task) {  // a workspace folder
             first.folder->stage = Stage::Running;
-            return first;
+            return {first};
         }
         Folder& folder = *first.folder;
-        Folder& sub = *folder.items[first.item].folder;
-        sub.stage = Stage::Running;
-        if (const std::uint32_t next = first_waiting_folder(folder, first.item + 1); next < folder.items.size())
-            listings_.push(Task{&folder, next});
-        return Task{&sub, listing_task};
+        std::vector<Task> batch;
+        std::uint32_t item = first.item;
+        for (; item < folder.items.size() && batch.size() < count; item = first_waiting_folder(folder, item + 1)) {
+            Folder& sub = *folder.items[item].folder;
+            if (!batch.empty() && !wanted(Task{&sub, listing_task})) break;
+            sub.stage = Stage::Running;
+            batch.push_back(Task{&sub, listing_task});
+        }
+        if (item < folder.items.size()) listings_.push(Task{&folder, item});
+        return batch;
     }
 
     // Up to `count` files from the first folder in walk order with files waiting, in order.
@@ -406,6 +439,7 @@ private:
     TaskHeap listings_;
     TaskHeap files_;
     std::size_t waiting_files_ = 0;
+    std::size_t started_ = 0;  // threads
     std::size_t taken_hits_ = 0;    // by the caller
     std::size_t counted_hits_ = 0;  // in files done, not yet taken, with no task waiting before them when done
     std::vector<std::uint32_t> boundary_;  // the position of the last of those files in walk order
@@ -421,7 +455,7 @@ std::vector<WalkedLine> search_in_walk_order(std::span<const WorkspaceFolder> fo
                                              std::size_t workers) {
     if (query.empty() || max_results == 0) return {};
     const auto search = std::make_shared<WalkOrderSearch>(folders, query, case_sensitive, show_ignored, max_results, workers);
-    if (!search->nothing_to_walk()) WalkOrderSearch::start_workers(search, workers);
+    search->start();
     const struct Stop {
         WalkOrderSearch& search;
         ~Stop() { search.stop(); }
