@@ -9,8 +9,8 @@ namespace kelto {
 namespace {
 
 constexpr std::size_t chunk_size = 2048;
-// Listing folders is mostly waiting for the file system: two threads keep ahead of the walk, and
-// more only take processors from the content search (measured with bench/compare_rg.sh).
+// Listing folders is mostly waiting for the file system: two threads keep ahead of the walk
+// (measured with bench/compare_rg.sh).
 constexpr std::size_t listing_threads = 2;
 
 // True when the entry is a regular file once links are followed; a plain file needs no lookup.
