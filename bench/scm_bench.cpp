@@ -75,7 +75,7 @@ QApplication& app() { return bench_app("kelto-scm-bench"); }
 
 void BM_RescanWorkspace(benchmark::State& state) {
     const std::vector<std::filesystem::path> folders{workspace().folder};
-    for (auto _ : state) benchmark::DoNotOptimize(repo_scan_job(folders));
+    for (auto _ : state) benchmark::DoNotOptimize(repo_scan_job(folders, {}, {}));
 }
 BENCHMARK(BM_RescanWorkspace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -93,7 +93,7 @@ std::unique_ptr<KeltoAppView> scanned_view() {
     view->on_focus_git();
     QElapsedTimer waited;
     waited.start();
-    while (view->git_busy != 0 && waited.elapsed() < 60000) {
+    while (view->git_busy() != 0 && waited.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }

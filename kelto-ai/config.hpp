@@ -4,6 +4,7 @@
 // Each is a parameter so that tests point the engine at fake servers and short clocks; the
 // defaults are the real services and the product's own waits.
 
+#include "kelto-ai/hardware.hpp"
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,8 @@ struct AiTimings {
     // One second of `keep_alive_secs`, and the watchdog's shortest sleep in those seconds.
     ms keep_alive_second = std::chrono::seconds(1);
     std::uint64_t watchdog_min_seconds = 5;
+    // The GPU query of the hardware probe, once this long without an answer, counts as no GPU.
+    ms gpu_query_limit = kGpuQueryLimit;
 };
 
 struct AiPlaces {

@@ -42,9 +42,10 @@ std::string read_cpu_name() {
 }
 #endif
 
-std::optional<GpuFacts> query_gpu() {
+std::optional<GpuFacts> query_gpu(std::stop_token stop, std::chrono::milliseconds limit) {
     const auto output = run_process({.program = "nvidia-smi",
-                                     .args = {"--query-gpu=name,memory.total", "--format=csv,noheader,nounits"}});
+                                     .args = {"--query-gpu=name,memory.total", "--format=csv,noheader,nounits"},
+                                     .control = {.stop = std::move(stop), .stall_limit = limit}});
     if (!output || !output->succeeded()) return std::nullopt;
     return parse_gpu_query_output(output->out);
 }
@@ -78,12 +79,17 @@ std::optional<GpuFacts> parse_gpu_query_output(std::string_view output) {
     return GpuFacts{std::string(text::trim(line.substr(0, comma))), text::parse_unsigned(text::trim(line.substr(comma + 1)))};
 }
 
-HardwareInfo detect_hardware() {
+HardwareInfo detect_processor() {
     HardwareInfo info;
     info.cpu_name = read_cpu_name();
     info.cpu_threads = std::thread::hardware_concurrency();
     if (info.cpu_threads == 0) info.cpu_threads = 4;
-    if (auto gpu = query_gpu()) {
+    return info;
+}
+
+HardwareInfo detect_hardware(std::stop_token stop, std::chrono::milliseconds gpu_query_limit) {
+    HardwareInfo info = detect_processor();
+    if (auto gpu = query_gpu(std::move(stop), gpu_query_limit)) {
         info.gpu_name = std::move(gpu->name);
         info.gpu_vram_mb = gpu->vram_mb;
     }

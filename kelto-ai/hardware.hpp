@@ -1,8 +1,10 @@
 #pragma once
 // The one-time probe of the machine that the commit-message engine sizes its work by.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -15,8 +17,16 @@ struct HardwareInfo {
     std::optional<std::uint64_t> gpu_vram_mb;
 };
 
-// Blocks while the GPU query runs; never fails, every unknown becomes a fallback value.
-HardwareInfo detect_hardware();
+// How long the GPU query may go without an answer before it counts as "no GPU found".
+inline constexpr std::chrono::milliseconds kGpuQueryLimit{3000};
+
+// The processor facts alone, without the GPU query: quick enough for the UI thread.
+HardwareInfo detect_processor();
+
+// detect_processor and the GPU query. Blocks while the query runs, at most about
+// `gpu_query_limit` (it answers in one go) or until a stop request; a query ended so finds no
+// GPU. Never fails, every unknown becomes a fallback value.
+HardwareInfo detect_hardware(std::stop_token stop = {}, std::chrono::milliseconds gpu_query_limit = kGpuQueryLimit);
 
 // A short text for status lines: "RTX 3060 (12.0 GB)" or "CPU (8 threads)".
 std::string hardware_label(const HardwareInfo& info);

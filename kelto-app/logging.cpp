@@ -9,6 +9,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <ranges>
 
@@ -43,9 +45,16 @@ spdlog::level::level_enum level_of(QtMsgType type) {
 
 void forward_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     auto logger = spdlog::get("qt");
-    if (!logger) return;
     const char* category = context.category ? context.category : "default";
-    logger->log(level_of(type), "{}: {}", category, message.toStdString());
+    if (logger) logger->log(level_of(type), "{}: {}", category, message.toStdString());
+    if (type != QtFatalMsg) return;
+    // Qt cannot go on (no display, no platform plugin): say why, even with the log turned off, and
+    // end with a failure status rather than a core dump.
+    if (!logger || !logger->should_log(spdlog::level::critical))
+        std::fprintf(stderr, "kelto: %s\n", message.toLocal8Bit().constData());
+    spdlog::shutdown();
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace
@@ -75,14 +84,16 @@ std::optional<LogFilter> parse_log_filter(std::string_view text) {
 }
 
 LogFilter log_filter_from_env(const char* value) {
-    if (value && is_valid_utf8(value))
-        if (auto filter = parse_log_filter(value)) return *filter;
-    return *parse_log_filter("kelto=info");
+    std::optional<LogFilter> filter;
+    if (value && is_valid_utf8(value)) filter = parse_log_filter(value);
+    if (!filter) filter = parse_log_filter("kelto=info");
+    if (!filter->global && !filter->by_logger.contains("qt")) filter->by_logger["qt"] = spdlog::level::warn;
+    return *filter;
 }
 
 void install_logging(const LogFilter& filter, const char* no_color) {
     const bool plain = no_color && *no_color;
-    auto sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(plain ? spdlog::color_mode::never
+    auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(plain ? spdlog::color_mode::never
                                                                             : spdlog::color_mode::automatic);
     for (const char* name : {"kelto", "qt"}) {
         auto logger = std::make_shared<spdlog::logger>(name, sink);

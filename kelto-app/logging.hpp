@@ -1,7 +1,8 @@
 #pragma once
-// The process's log: one line per record on standard output, filtered by logger name.
+// The process's log: one line per record on standard error, filtered by logger name.
 // The filter comes from "SPDLOG_LEVEL" ("info", "kelto=debug,qt=warn", "off,kelto=trace"); when that
-// is absent or unusable, only the "kelto" logger writes, from info up.
+// is absent or unusable, the "kelto" logger writes from info up. Qt's own warnings and errors
+// ("qt", from warn up) are logged unless a directive says otherwise: they tell why it cannot start.
 
 #include <spdlog/common.h>
 
@@ -25,7 +26,8 @@ std::optional<LogFilter> parse_log_filter(std::string_view text);
 // The filter from the environment's value, or "kelto=info" when it is absent, not UTF-8 or unusable.
 LogFilter log_filter_from_env(const char* value);
 
-// Installs the "kelto" logger as the default and sends Qt's own messages to the "qt" logger.
+// Installs the "kelto" logger as the default and sends Qt's own messages to the "qt" logger. A
+// fatal one ends the program with status 1 once it is written, instead of an abort.
 // Colour escapes are left out when `no_color` holds a non-empty value.
 void install_logging(const LogFilter& filter, const char* no_color);
 

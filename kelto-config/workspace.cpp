@@ -100,6 +100,13 @@ Result<Workspace> manifest_workspace(const fs::path& root) {
 
 std::vector<WorkspaceFolder> clone_workspace_folders(const std::vector<WorkspaceFolder>& folders) { return folders; }
 
+std::vector<std::filesystem::path> workspace_folder_paths(const Workspace& workspace) {
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(workspace.folders.size());
+    for (const auto& folder : workspace.folders) paths.push_back(folder.path);
+    return paths;
+}
+
 fs::path normalize_path(const fs::path& path) { return canonical_or_unchanged(path); }
 
 Result<Workspace> load_workspace(const fs::path& path) {

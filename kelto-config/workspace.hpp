@@ -36,6 +36,9 @@ struct Workspace {
 
 std::vector<WorkspaceFolder> clone_workspace_folders(const std::vector<WorkspaceFolder>& folders);
 
+// The paths of the workspace's folders, in order.
+std::vector<std::filesystem::path> workspace_folder_paths(const Workspace& workspace);
+
 // A folder gives a one-folder workspace; anything else is read as a manifest. Fails with
 // "failed to read workspace file {}" or "failed to parse JSONC manifest {}".
 Result<Workspace> load_workspace(const std::filesystem::path& path);

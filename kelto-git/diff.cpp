@@ -116,7 +116,8 @@ Result<std::string> untracked_file_diff(const fs::path& repo, const std::string&
     return diff;
 }
 
-Result<FileDiff> read_file_diff(const fs::path& repo, const std::string& path, bool staged, bool untracked) {
+Result<FileDiff> read_file_diff(const fs::path& repo, const std::string& path, bool staged, bool untracked,
+                                const RunControl& control) {
     std::string raw;
     if (staged || !untracked) {
         GitArgs args = stable_diff_args("diff");
@@ -124,7 +125,7 @@ Result<FileDiff> read_file_diff(const fs::path& repo, const std::string& path, b
         if (staged) args.push_back("--cached");
         args.push_back("--");
         args.push_back(path);
-        raw = KELTO_TRY(run_git_bytes(repo, args));
+        raw = KELTO_TRY(run_git_bytes(repo, args, control));
     } else {
         raw = KELTO_TRY(untracked_file_diff(repo, path));
     }
@@ -136,12 +137,12 @@ Result<FileDiff> read_file_diff(const fs::path& repo, const std::string& path, b
     return diff;
 }
 
-Result<std::string> read_commit_diff(const fs::path& repo, const std::string& short_sha) {
+Result<std::string> read_commit_diff(const fs::path& repo, const std::string& short_sha, const RunControl& control) {
     if (short_sha.starts_with('-')) return fail(fmt::format("\"{}\" is not a commit", short_sha));
     GitArgs args = stable_diff_args("show");
     for (const char* arg : {"--no-show-signature", "--format=", "--patch", "--unified=3", "-m", "--first-parent"}) args.emplace_back(arg);
     args.push_back(short_sha);
-    return to_valid_utf8(KELTO_TRY(run_git_bytes(repo, args)));
+    return to_valid_utf8(KELTO_TRY(run_git_bytes(repo, args, control)));
 }
 
 }  // namespace kelto

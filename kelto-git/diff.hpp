@@ -2,6 +2,7 @@
 // One file's diff cut into hunks, each with a patch that stages or unstages that hunk alone.
 
 #include "kelto-platform/error.hpp"
+#include "kelto-platform/process.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +35,8 @@ struct FileDiff {
 
 // The staged diff (index against HEAD) or the working-tree diff; an untracked path on the
 // working-tree side gets the synthetic new-file diff.
-Result<FileDiff> read_file_diff(const std::filesystem::path& repo, const std::string& path, bool staged, bool untracked);
+Result<FileDiff> read_file_diff(const std::filesystem::path& repo, const std::string& path, bool staged, bool untracked,
+                                const RunControl& control = {});
 
 // The new-file diff of an untracked path: its exact bytes and mode (a link's own text, mode
 // 120000), or a "Binary files" stanza for a file that is not valid UTF-8 text or larger than
@@ -42,7 +44,8 @@ Result<FileDiff> read_file_diff(const std::filesystem::path& repo, const std::st
 Result<std::string> untracked_file_diff(const std::filesystem::path& repo, const std::string& path);
 
 // The whole patch of one commit against its first parent, for display.
-Result<std::string> read_commit_diff(const std::filesystem::path& repo, const std::string& short_sha);
+Result<std::string> read_commit_diff(const std::filesystem::path& repo, const std::string& short_sha,
+                                     const RunControl& control = {});
 
 std::vector<DiffHunk> parse_diff_hunks(std::string_view text);
 

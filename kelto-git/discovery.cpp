@@ -52,23 +52,25 @@ std::vector<fs::path> discover_repos(const std::vector<fs::path>& folders) {
     return roots;
 }
 
-RepoStatus inspect_repo(const fs::path& root) {
-    auto status = read_repo_status(root);
+RepoStatus inspect_repo(const fs::path& root, const RunControl& control) {
+    auto status = read_repo_status(root, control);
     if (status) return std::move(*status);
+    // A scan whose result nobody wants any more has nothing to report.
+    if (control.stop.stop_requested()) return unreadable_repo_status(root);
     const std::string line = fmt::format("[kelto-git] failed to inspect {}: {}\n", path_display(root), status.error().outermost());
     std::fwrite(line.data(), 1, line.size(), stderr);
     return unreadable_repo_status(root);
 }
 
-std::vector<RepoStatus> inspect_repos(const std::vector<fs::path>& roots) {
+std::vector<RepoStatus> inspect_repos(const std::vector<fs::path>& roots, const RunControl& control) {
     std::vector<std::optional<RepoStatus>> results(roots.size());
     std::vector<std::thread> threads;
     threads.reserve(roots.size());
     for (std::size_t i = 0; i < roots.size(); ++i) {
         try {
-            threads.emplace_back([&root = roots[i], &slot = results[i]] {
+            threads.emplace_back([&root = roots[i], &slot = results[i], &control] {
                 try {
-                    slot = inspect_repo(root);
+                    slot = inspect_repo(root, control);
                 } catch (const std::exception&) {
                     // Out of memory or similar: the root keeps its placeholder.
                 }

@@ -13,9 +13,9 @@ namespace kelto {
 std::vector<std::filesystem::path> discover_repos(const std::vector<std::filesystem::path>& folders);
 
 // The status of the root, or its placeholder (branch "error") after a line on standard error.
-RepoStatus inspect_repo(const std::filesystem::path& root);
+RepoStatus inspect_repo(const std::filesystem::path& root, const RunControl& control = {});
 
 // One thread per root, all started before any is joined; entry i belongs to root i.
-std::vector<RepoStatus> inspect_repos(const std::vector<std::filesystem::path>& roots);
+std::vector<RepoStatus> inspect_repos(const std::vector<std::filesystem::path>& roots, const RunControl& control = {});
 
 }  // namespace kelto

@@ -81,7 +81,7 @@ Status refuse_option_like(const std::string& name) {
 
 Status stage_path(const fs::path& repo, const std::string& path) { return succeeded(run_git(repo, {"add", "--", path})); }
 
-Status stage_all(const fs::path& repo) { return succeeded(run_git(repo, {"add", "-A"})); }
+Status stage_all(const fs::path& repo, const RunControl& control) { return succeeded(run_git(repo, {"add", "-A"}, control)); }
 
 Status unstage_path(const fs::path& repo, const std::string& path) {
     return unstage(repo, {"reset", "-q", "HEAD", "--", path}, {"rm", "--cached", "-f", "--", path});
@@ -102,11 +102,11 @@ Status discard_changes(const fs::path& repo, const std::string& path, bool untra
     return succeeded(run_git(repo, {"checkout", "--", path}));
 }
 
-Result<std::string> commit_staged(const fs::path& repo, std::string_view message) {
+Result<std::string> commit_staged(const fs::path& repo, std::string_view message, const RunControl& control) {
     const std::string_view trimmed = text::trim(message);
     if (trimmed.empty()) return fail("commit message cannot be empty");
-    KELTO_TRY(run_git_with_stdin(repo, {"commit", "-F", "-"}, trimmed));
-    const std::string hash = KELTO_TRY(run_git(repo, {"rev-parse", "--short", "HEAD"}));
+    KELTO_TRY(run_git_with_stdin(repo, {"commit", "-F", "-"}, trimmed, control));
+    const std::string hash = KELTO_TRY(run_git(repo, {"rev-parse", "--short", "HEAD"}, control));
     return std::string(text::trim(hash));
 }
 
@@ -121,10 +121,10 @@ Status create_branch(const fs::path& repo, const std::string& name) {
     return succeeded(run_git(repo, {"checkout", "-b", name}));
 }
 
-Status remote_operation(const fs::path& repo, std::string_view name) {
-    if (name == "pull") return succeeded(run_git(repo, {"pull"}));
-    if (name == "push") return succeeded(run_git(repo, {"push"}));
-    return succeeded(run_git(repo, {"fetch", "--all", "--prune"}));
+Status remote_operation(const fs::path& repo, std::string_view name, const RunControl& control) {
+    GitArgs args = name == "pull" ? GitArgs{"pull"} : name == "push" ? GitArgs{"push"} : GitArgs{"fetch", "--all", "--prune"};
+    if (control.stall_limit) args.push_back("--progress");
+    return succeeded(run_git(repo, args, control));
 }
 
 }  // namespace kelto

@@ -3,6 +3,7 @@
 // remote. Each returns git's failure as its error; none reads the status again.
 
 #include "kelto-platform/error.hpp"
+#include "kelto-platform/process.hpp"
 
 #include <filesystem>
 #include <string>
@@ -13,7 +14,7 @@ namespace kelto {
 // "add" "--" path.
 Status stage_path(const std::filesystem::path& repo, const std::string& path);
 // "add" "-A".
-Status stage_all(const std::filesystem::path& repo);
+Status stage_all(const std::filesystem::path& repo, const RunControl& control = {});
 
 // Takes the path out of the index; only before the first commit (no HEAD to reset to) does it
 // fall back to "rm --cached".
@@ -28,14 +29,15 @@ Status apply_hunk_patch(const std::filesystem::path& repo, std::string_view patc
 Status discard_changes(const std::filesystem::path& repo, const std::string& path, bool untracked);
 
 // Commits the index with the trimmed message; returns the new commit's short hash.
-Result<std::string> commit_staged(const std::filesystem::path& repo, std::string_view message);
+Result<std::string> commit_staged(const std::filesystem::path& repo, std::string_view message, const RunControl& control = {});
 
 // Switches to an existing local branch. A name that begins with "-" is refused.
 Status checkout_branch(const std::filesystem::path& repo, const std::string& name);
 // Creates the branch at HEAD and switches to it. A name that begins with "-" is refused.
 Status create_branch(const std::filesystem::path& repo, const std::string& name);
 
-// "pull", "push", or for any other name "fetch --all --prune".
-Status remote_operation(const std::filesystem::path& repo, std::string_view name);
+// "pull", "push", or for any other name "fetch --all --prune". With a stall limit git is asked
+// for its progress too, so a long transfer that still moves is never taken for a stalled one.
+Status remote_operation(const std::filesystem::path& repo, std::string_view name, const RunControl& control = {});
 
 }  // namespace kelto

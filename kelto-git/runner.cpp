@@ -7,13 +7,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 namespace kelto {
 namespace {
 
-ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std::optional<std::string_view> input) {
+ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std::optional<std::string_view> input,
+                     const RunControl& control) {
     // Literal pathspecs: a path handed to git names exactly that file, so "[id].tsx" is not a
     // pattern that also matches "i.tsx", and ":weird" is not magic.
     ProcessSpec spec{.program = "git", .args = {"-C", path_to_utf8(repo), "--literal-pathspecs", "-c", "core.quotepath=false"}};
@@ -28,12 +31,53 @@ ProcessSpec git_spec(const std::filesystem::path& repo, const GitArgs& args, std
     spec.extra_env.emplace_back("GIT_TERMINAL_PROMPT", "0");
     spec.extra_env.emplace_back("SSH_ASKPASS_REQUIRE", "never");
     spec.extra_env.emplace_back("GCM_INTERACTIVE", "never");
+    if (control.stall_limit) {
+        // Git's own limit ends a stalled HTTP transfer with curl's reason before the watchdog
+        // on output has to.
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(*control.stall_limit).count();
+        spec.extra_env.emplace_back("GIT_HTTP_LOW_SPEED_LIMIT", "1");
+        spec.extra_env.emplace_back("GIT_HTTP_LOW_SPEED_TIME", std::to_string(std::max<long long>(1, seconds)));
+    }
+    spec.control = control;
     if (input) spec.input = std::string(*input);
     return spec;
 }
 
-Error exit_failure(const GitArgs& args, const ProcessOutput& output) {
-    const std::string err = to_valid_utf8(output.err);
+// "1.5 s", "60 s", "200 ms": a limit as messages show it.
+std::string duration_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 != 0 && limit < std::chrono::seconds(10)) {
+        if (limit < std::chrono::seconds(1)) return fmt::format("{} ms", limit.count());
+        return fmt::format("{:.1f} s", static_cast<double>(limit.count()) / 1000.0);
+    }
+    return fmt::format("{} s", std::chrono::round<std::chrono::seconds>(limit).count());
+}
+
+// Git's progress meters ("Receiving objects:  50% (1/2)\r...", "remote: Counting objects: 3,
+// done."): asked for by remote operations, never part of a failure's reason.
+bool is_progress_line(std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);  // a CRLF line end
+    if (line.find('\r') != std::string_view::npos) return true;
+    line = text::trim(line);
+    return line.ends_with(", done.") && line.find(": ") != std::string_view::npos;
+}
+
+std::string without_progress(std::string_view text) {
+    std::string kept;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        if (!is_progress_line(line)) (kept += line) += '\n';
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return kept;
+}
+
+Error exit_failure(const GitArgs& args, const ProcessOutput& output, const RunControl& control) {
+    if (output.cutoff == Cutoff::Stopped) return Error(fmt::format("git {} failed: cancelled", render_git_args(args)));
+    if (output.cutoff == Cutoff::Stalled)
+        return Error(fmt::format("git {} failed: no progress for {}", render_git_args(args), duration_text(*control.stall_limit)));
+    const std::string err = without_progress(to_valid_utf8(output.err));
     std::string_view reason = text::trim(err);
     std::string out;
     if (reason.empty()) {
@@ -43,10 +87,10 @@ Error exit_failure(const GitArgs& args, const ProcessOutput& output) {
     return Error(fmt::format("git {} failed: {}", render_git_args(args), reason));
 }
 
-Result<ProcessOutput> run_to_end(const std::filesystem::path& repo, const GitArgs& args) {
-    auto output = run_process(git_spec(repo, args, std::nullopt));
+Result<ProcessOutput> run_to_end(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control) {
+    auto output = run_process(git_spec(repo, args, std::nullopt, control));
     if (!output) return fail(std::move(output.error()).context(fmt::format("failed to execute git {}", render_git_args(args))));
-    if (!output->succeeded()) return fail(exit_failure(args, *output));
+    if (!output->succeeded()) return fail(exit_failure(args, *output, control));
     return output;
 }
 
@@ -92,24 +136,25 @@ std::string render_git_args(const GitArgs& args) {
     return out;
 }
 
-Result<std::string> run_git(const std::filesystem::path& repo, const GitArgs& args) {
-    const ProcessOutput output = KELTO_TRY(run_to_end(repo, args));
+Result<std::string> run_git(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control) {
+    const ProcessOutput output = KELTO_TRY(run_to_end(repo, args, control));
     std::string out = to_valid_utf8(output.out);
     if (!text::trim(out).empty()) return out;
     return to_valid_utf8(output.err);
 }
 
-Result<std::string> run_git_bytes(const std::filesystem::path& repo, const GitArgs& args) {
-    ProcessOutput output = KELTO_TRY(run_to_end(repo, args));
+Result<std::string> run_git_bytes(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control) {
+    ProcessOutput output = KELTO_TRY(run_to_end(repo, args, control));
     return std::move(output.out);
 }
 
-Result<std::string> run_git_with_stdin(const std::filesystem::path& repo, const GitArgs& args, std::string_view input) {
-    auto child = start_process(git_spec(repo, args, input));
+Result<std::string> run_git_with_stdin(const std::filesystem::path& repo, const GitArgs& args, std::string_view input,
+                                       const RunControl& control) {
+    auto child = start_process(git_spec(repo, args, input, control));
     if (!child) return fail(std::move(child.error()).context(fmt::format("failed to spawn git {}", render_git_args(args))));
     const ProcessOutput output = KELTO_TRY(child->finish());
     // Git's own reason for stopping early says more than the broken pipe it left behind.
-    if (!output.succeeded()) return fail(exit_failure(args, output));
+    if (!output.succeeded()) return fail(exit_failure(args, output, control));
     if (!output.input_complete) return fail(Error::from_errno(EPIPE));
     return to_valid_utf8(output.out);
 }

@@ -2,6 +2,7 @@
 // What the source-control panel shows of one repository, and how git's output becomes it.
 
 #include "kelto-platform/error.hpp"
+#include "kelto-platform/process.hpp"
 #include "kelto-platform/utf8.hpp"
 
 #include <cstdint>
@@ -65,7 +66,7 @@ struct RepoStatus {
 
 // Reads branch, upstream distance, changes, local branches and the 15 latest commits. Only a
 // failing status command is an error; the other reads leave their part empty when they fail.
-Result<RepoStatus> read_repo_status(const std::filesystem::path& repo);
+Result<RepoStatus> read_repo_status(const std::filesystem::path& repo, const RunControl& control = {});
 
 // The last component of the path when it is a plain name and valid Unicode, else "repo".
 std::string repo_display_name(const std::filesystem::path& repo);

@@ -22,7 +22,7 @@ void ClickableRow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         pressed_ = true;
     } else if (event->button() == Qt::RightButton) {
-        emit right_pressed(mapTo(window(), event->position().toPoint()));
+        emit right_pressed(mapTo(window(), event->position()));
     }
     event->accept();
 }

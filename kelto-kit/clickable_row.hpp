@@ -19,7 +19,7 @@ public:
 
 signals:
     void clicked();                           // left press and release on the row
-    void right_pressed(QPoint window_pos);    // right press, in the window's coordinates
+    void right_pressed(QPointF window_pos);    // right press, in the window's coordinates
 
 protected:
     QColor current_background() const override;

@@ -40,6 +40,30 @@ Layer::Layer(int rank, const QString& backdrop_id, const QString& card_id, QWidg
     hide();
     host->installEventFilter(this);
     wrapper_->installEventFilter(this);  // the card may change size while open
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!isVisible() && now && !is_within(now, this)) return_focus_ = now;
+    });
+}
+
+void Layer::setVisible(bool visible) {
+    const bool closing_with_focus = !visible && isVisible() && holds_focus();
+    // Qt moves the focus on to the next widget of the chain as the layer hides; not that one.
+    const QPointer<QWidget> target = return_focus_;
+    QWidget::setVisible(visible);
+    if (closing_with_focus) give_focus_back(target);
+}
+
+bool Layer::holds_focus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && is_within(focus, this);
+}
+
+void Layer::give_focus_back(QWidget* target) {
+    if (target && target->isVisible() && target->isEnabled()) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else if (focus_fallback_) {
+        focus_fallback_();
+    }
 }
 
 void Layer::set_card(QWidget* card) {

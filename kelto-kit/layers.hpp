@@ -8,10 +8,16 @@
 // The context-menu layer is invisible and does not block the pointer: any press outside the
 // card, and a right press on the card, dismisses the menu and still reaches what lies beneath;
 // a left press on the card stays inside it.
+//
+// A layer that closes while the keyboard focus is inside it hands the focus back to the widget
+// that had it before the layer opened, or, when that one is gone or hidden, to its fallback.
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace kelto {
 
@@ -26,6 +32,8 @@ public:
     void open();
     void dismiss();  // hides and emits dismiss_requested
     bool is_open() const { return isVisible(); }
+    void set_focus_fallback(std::function<void()> fallback) { focus_fallback_ = std::move(fallback); }
+    void setVisible(bool visible) override;
 
 signals:
     void dismiss_requested();
@@ -39,8 +47,13 @@ protected:
     QWidget* wrapper_;  // the card's frame, positioned by the layer
 
 private:
+    bool holds_focus() const;
+    void give_focus_back(QWidget* target);
+
     QWidget* card_ = nullptr;
     int rank_;
+    QPointer<QWidget> return_focus_;  // the last focus outside the layer while it was closed
+    std::function<void()> focus_fallback_;
 };
 
 class ModalLayer : public Layer {

@@ -1,6 +1,5 @@
 #include "kelto-kit/ui_runtime.hpp"
 
-#include <QRunnable>
 #include <QTimer>
 
 namespace kelto {
@@ -21,11 +20,5 @@ void CoalescedTask::request() {
         task_();
     });
 }
-
-BackgroundExecutor::BackgroundExecutor(int max_threads) { pool_.setMaxThreadCount(max_threads); }
-
-BackgroundExecutor::~BackgroundExecutor() { pool_.waitForDone(); }
-
-void BackgroundExecutor::start(std::function<void()> task) { pool_.start(std::move(task)); }
 
 }  // namespace kelto

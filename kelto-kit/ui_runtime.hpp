@@ -2,16 +2,14 @@
 // Running work on the UI thread and in the background.
 //
 // spawn_ui_task queues a callable on the UI thread from any thread. run_after is a one-shot UI
-// timer that does nothing when its owner is gone. BackgroundExecutor runs closures on a thread
-// pool and hands each result to the UI thread, where it is dropped when the view is gone.
-// receive_on_ui drains a channel on the UI thread whenever something arrives.
+// timer that does nothing when its owner is gone. receive_on_ui drains a channel on the UI thread
+// whenever something arrives. Background jobs go through JobRunner (job_runner.hpp).
 
 #include "kelto-platform/channel.hpp"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -40,34 +38,6 @@ public:
 private:
     std::function<void()> task_;
     bool pending_ = false;
-};
-
-class BackgroundExecutor {
-public:
-    explicit BackgroundExecutor(int max_threads = 4);
-    // Waits for the jobs already started; their results find no view and are dropped.
-    ~BackgroundExecutor();
-
-    // Runs work() on a pool thread, then apply(result) on the UI thread while view still
-    // exists; a result whose view is gone is dropped. Jobs are not cancelled.
-    template <class Work, class Apply>
-    void run(QObject& view, Work work, Apply apply) {
-        using R = std::invoke_result_t<Work&>;
-        QPointer<QObject> weak(&view);
-        auto job = std::make_shared<std::pair<Work, Apply>>(std::move(work), std::move(apply));
-        start([weak, job] {
-            auto result = std::make_shared<R>(job->first());
-            spawn_ui_task([weak, job, result] {
-                if (weak) job->second(std::move(*result));
-            });
-        });
-    }
-
-    void wait_for_idle() { pool_.waitForDone(); }
-
-private:
-    void start(std::function<void()> task);
-    QThreadPool pool_;
 };
 
 namespace detail {

@@ -128,7 +128,7 @@ void VirtualList::mousePressEvent(QMouseEvent* event) {
     const int index = row_at(event->position().toPoint());
     if (event->button() == Qt::LeftButton) pressed_ = index;
     if (event->button() == Qt::RightButton && index >= 0)
-        emit row_right_pressed(index, viewport()->mapTo(window(), event->position().toPoint()));
+        emit row_right_pressed(index, viewport()->mapTo(window(), event->position()));
     event->accept();
 }
 

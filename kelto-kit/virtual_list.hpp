@@ -55,7 +55,7 @@ public:
 
 signals:
     void row_clicked(int index);
-    void row_right_pressed(int index, QPoint window_pos);
+    void row_right_pressed(int index, QPointF window_pos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

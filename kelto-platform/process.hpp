@@ -5,14 +5,30 @@
 
 #include "kelto-platform/error.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kelto {
+
+// How a run may end before the program does. Either way the program's whole process group (the
+// program and what it started) is ended, and the output says why.
+struct RunControl {
+    // Requested when the run's owner no longer wants the result (its job was cancelled, the
+    // program quits).
+    std::stop_token stop;
+    // Unset: no limit. Set: the program is ended once it has written nothing for this long.
+    std::optional<std::chrono::milliseconds> stall_limit;
+};
+
+// Why a run was ended early.
+enum class Cutoff : std::uint8_t { None, Stopped, Stalled };
 
 struct ProcessSpec {
     // A bare name is looked up in the folders of "PATH"; anything with a separator is used as is.
@@ -26,6 +42,8 @@ struct ProcessSpec {
     std::optional<std::string> input;
     // False: standard output and error go to the null device (a server nobody reads from).
     bool capture_output = true;
+    // Honoured by ChildProcess::finish.
+    RunControl control;
 };
 
 struct ProcessOutput {
@@ -36,8 +54,10 @@ struct ProcessOutput {
     int signal = 0;
     // False when the child closed its standard input before taking all of `input`.
     bool input_complete = true;
+    // Set when the run's control ended the program (then `exit_code` is unset).
+    Cutoff cutoff = Cutoff::None;
 
-    bool succeeded() const { return exit_code == 0; }
+    bool succeeded() const { return exit_code == 0 && cutoff == Cutoff::None; }
 };
 
 // A started child whose output has not been collected yet.
@@ -49,7 +69,8 @@ public:
     ~ChildProcess();
 
     // Writes the input while reading both outputs at once (a child that writes much before it
-    // reads cannot deadlock), then waits for the exit. Call once.
+    // reads cannot deadlock), then waits for the exit. Ends the child's process group early as
+    // the spec's control asks. Call once.
     Result<ProcessOutput> finish();
 
     // Whether the child has exited, without blocking.

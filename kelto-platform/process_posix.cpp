@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
@@ -93,6 +95,7 @@ struct ChildProcess::Impl {
     Fd out;
     Fd err;
     std::string pending_input;
+    RunControl control;
     bool reaped = false;
     int wait_status = 0;
 
@@ -143,9 +146,18 @@ struct ChildProcess::Impl {
         return true;
     }
 
+    // Ends the child and everything it started: it leads a process group of its own.
+    void end_group() const { ::kill(-pid, SIGKILL); }
+
     Result<ProcessOutput> finish() {
+        using Clock = std::chrono::steady_clock;
         ProcessOutput result;
         std::size_t written = 0;
+        // A stop request wakes the poll below through this pipe.
+        Pipe wake = KELTO_TRY(make_pipe());
+        set_nonblocking(wake.write.get());
+        const std::stop_callback on_stop(control.stop, [fd = wake.write.get()] { (void)!::write(fd, "x", 1); });
+        auto last_output = Clock::now();
         {
             const SigpipeGuard guard;
             if (input.open()) set_nonblocking(input.get());
@@ -154,7 +166,7 @@ struct ChildProcess::Impl {
             if (input.open() && pending_input.empty()) input.reset();
 
             while (input.open() || out.open() || err.open()) {
-                std::array<pollfd, 3> fds{};
+                std::array<pollfd, 4> fds{};
                 nfds_t count = 0;
                 const auto watch = [&](const Fd& fd, short events) {
                     if (fd.open()) fds[count++] = pollfd{fd.get(), events, 0};
@@ -162,23 +174,43 @@ struct ChildProcess::Impl {
                 watch(input, POLLOUT);
                 watch(out, POLLIN);
                 watch(err, POLLIN);
-                if (::poll(fds.data(), count, -1) < 0) {
+                watch(wake.read, POLLIN);
+                int timeout_ms = -1;
+                if (control.stall_limit) {
+                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(last_output + *control.stall_limit - Clock::now());
+                    timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+                }
+                const int ready = ::poll(fds.data(), count, timeout_ms);
+                if (ready < 0) {
                     if (errno == EINTR) continue;
                     return fail(Error::from_errno(errno));
+                }
+                if (control.stop.stop_requested()) result.cutoff = Cutoff::Stopped;
+                else if (ready == 0) result.cutoff = Cutoff::Stalled;
+                if (result.cutoff != Cutoff::None) {
+                    end_group();
+                    break;
                 }
                 for (nfds_t i = 0; i < count; ++i) {
                     if (fds[i].revents == 0) continue;
                     const int fd = fds[i].fd;
                     bool ok = true;
-                    if (fd == input.get()) ok = feed(written, result.input_complete);
-                    else if (fd == out.get()) ok = drain(out, result.out);
-                    else if (fd == err.get()) ok = drain(err, result.err);
+                    if (fd == input.get()) {
+                        ok = feed(written, result.input_complete);
+                    } else if (fd == out.get() || fd == err.get()) {
+                        last_output = Clock::now();
+                        ok = fd == out.get() ? drain(out, result.out) : drain(err, result.err);
+                    }
                     if (!ok) return fail(Error::from_errno(errno));
                 }
             }
         }
+        input.reset();
+        out.reset();
+        err.reset();
         KELTO_TRY(reap(true));
         const int status = wait_status;
+        if (result.cutoff != Cutoff::None) return result;
         if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
         else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
         return result;
@@ -292,6 +324,7 @@ Result<ChildProcess> start_process(const ProcessSpec& spec) {
     impl->out = std::move(out.read);
     impl->err = std::move(err.read);
     if (spec.input) impl->pending_input = *spec.input;
+    impl->control = spec.control;
     return ChildProcess(std::move(impl));
 }
 

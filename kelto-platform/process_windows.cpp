@@ -5,7 +5,12 @@
 #include "kelto-platform/wtf8.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cwchar>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -133,34 +138,89 @@ Result<PipeEnds> make_pipe(bool child_reads) {
     return ends;
 }
 
-bool read_all(HANDLE from, std::string& sink) {
+using Clock = std::chrono::steady_clock;
+
+// Reads to the end of output, noting when the child last wrote.
+bool read_all(HANDLE from, std::string& sink, std::atomic<Clock::rep>& last_output) {
     char buffer[kChunk];
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(from, buffer, kChunk, &n, nullptr)) return ::GetLastError() == ERROR_BROKEN_PIPE;
         if (n == 0) return true;
+        last_output = Clock::now().time_since_epoch().count();
         sink.append(buffer, n);
     }
 }
+
+// Ends the child's job (the child and what it started) when the run's control asks, checking a
+// few times a second until the run is over.
+class Watchdog {
+public:
+    Watchdog(const RunControl& control, std::atomic<Clock::rep>& last_output, std::function<void()> end)
+        : control_(control), last_output_(last_output), end_(std::move(end)) {
+        if (control_.stop.stop_possible() || control_.stall_limit) thread_ = std::thread([this] { watch(); });
+    }
+    ~Watchdog() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    Cutoff cutoff() const { return cutoff_; }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
+            const auto idle = Clock::now() - Clock::time_point(Clock::duration(last_output_.load()));
+            if (control_.stop.stop_requested()) cutoff_ = Cutoff::Stopped;
+            else if (control_.stall_limit && idle >= *control_.stall_limit) cutoff_ = Cutoff::Stalled;
+            if (cutoff_ == Cutoff::None) continue;
+            end_();
+            return;
+        }
+    }
+
+    const RunControl& control_;
+    std::atomic<Clock::rep>& last_output_;
+    std::function<void()> end_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<Cutoff> cutoff_{Cutoff::None};
+    std::thread thread_;
+};
 
 }  // namespace
 
 struct ChildProcess::Impl {
     Handle process;
+    // The child and what it starts; unset where the system refused one, and only the child ends.
+    Handle job;
+    RunControl control;
     Handle input;
     Handle out;
     Handle err;
     std::string pending_input;
 
+    void end_tree() {
+        if (!job.open() || !::TerminateJobObject(job.get(), 1)) ::TerminateProcess(process.get(), 1);
+    }
+
     Result<ProcessOutput> finish() {
         ProcessOutput result;
+        std::atomic<Clock::rep> last_output{Clock::now().time_since_epoch().count()};
+        std::optional<Watchdog> watchdog;
+        watchdog.emplace(control, last_output, [this] { end_tree(); });
         bool err_ok = true;
         bool write_ok = true;
         DWORD write_error = 0;
         std::thread err_reader;
         std::thread writer;
         try {
-            err_reader = std::thread([&] { err_ok = !err.open() || read_all(err.get(), result.err); });
+            err_reader = std::thread([&] { err_ok = !err.open() || read_all(err.get(), result.err, last_output); });
             if (input.open()) {
                 writer = std::thread([&] {
                     std::size_t written = 0;
@@ -189,10 +249,14 @@ struct ChildProcess::Impl {
             if (err_reader.joinable()) err_reader.join();
             return fail(Error::from_error_code(e.code()));
         }
-        const bool out_ok = !out.open() || read_all(out.get(), result.out);
+        const bool out_ok = !out.open() || read_all(out.get(), result.out, last_output);
         const DWORD out_error = out_ok ? 0 : ::GetLastError();
         if (writer.joinable()) writer.join();
         err_reader.join();
+        ::WaitForSingleObject(process.get(), INFINITE);
+        result.cutoff = watchdog->cutoff();
+        watchdog.reset();
+        if (result.cutoff != Cutoff::None) return result;
         if (!write_ok) return fail(Error::from_error_code(std::error_code(static_cast<int>(write_error), std::system_category())));
         if (!out_ok) return fail(Error::from_error_code(std::error_code(static_cast<int>(out_error), std::system_category())));
         if (!err_ok) return fail(Error("failed to read standard error"));
@@ -294,7 +358,8 @@ Result<ChildProcess> start_process(const ProcessSpec& spec) {
         command_line += L' ';
         append_quoted(command_line, widen(arg));
     }
-    DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+    // Suspended until it is in its job, so nothing it starts escapes the job.
+    DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
     std::wstring env;
     if (!spec.extra_env.empty()) {
         env = environment_block(spec.extra_env);
@@ -309,10 +374,13 @@ Result<ChildProcess> start_process(const ProcessSpec& spec) {
     const Error spawn_error = created ? Error("") : last_error();
     ::DeleteProcThreadAttributeList(attrs);
     if (!created) return fail(spawn_error);
-    ::CloseHandle(info.hThread);
-
     auto impl = std::make_unique<ChildProcess::Impl>();
     impl->process = Handle(info.hProcess);
+    impl->job = Handle(::CreateJobObjectW(nullptr, nullptr));
+    if (impl->job.open() && !::AssignProcessToJobObject(impl->job.get(), info.hProcess)) impl->job.reset();
+    ::ResumeThread(info.hThread);
+    ::CloseHandle(info.hThread);
+    impl->control = spec.control;
     impl->input = std::move(input.parent);
     impl->out = std::move(out.parent);
     impl->err = std::move(err.parent);

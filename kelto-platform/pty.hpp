@@ -25,7 +25,7 @@ struct PtyCommand {
     std::vector<std::pair<std::string, std::string>> extra_env;
 };
 
-// The program started in a pseudo terminal. Destroying the handle kills nothing; call kill().
+// The program started in a pseudo terminal. Destroying the handle ends nothing; call kill().
 class PtyChild {
 public:
     PtyChild(PtyChild&&) noexcept;
@@ -33,7 +33,9 @@ public:
     // Reaps the process on POSIX (after kill() this returns at once).
     ~PtyChild();
 
-    // Ends the process at once; an already ended one is no error.
+    // Ends the program and everything it started in its terminal, and returns at once. On POSIX
+    // its whole session is hung up, and what is still running after a short grace is killed once
+    // the handle is gone; an already ended program is no error.
     Status kill();
 
     struct Impl;

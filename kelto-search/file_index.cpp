@@ -49,15 +49,16 @@ bool workspace_folder_exists(const std::filesystem::path& folder) {
     return followed_file_kind(walked_text(folder)) != FileKind::Missing;
 }
 
-WorkspaceFileList index_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored, std::size_t limit) {
+WorkspaceFileList index_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored, std::size_t limit,
+                                        std::stop_token stop) {
     std::vector<std::string> names;
     for (const WorkspaceFolder& folder : folders) names.push_back(folder.name);
     WorkspaceFileList files(std::move(names));
-    for (std::size_t folder = 0; folder < folders.size() && files.size() < limit; ++folder) {
+    for (std::size_t folder = 0; folder < folders.size() && files.size() < limit && !stop.stop_requested(); ++folder) {
         if (!workspace_folder_exists(folders[folder].path)) continue;
         DirectoryWalker walker = workspace_walker(folders[folder].path, show_ignored);
         while (const WalkEntry* entry = walker.next()) {
-            if (files.size() >= limit) break;
+            if (files.size() >= limit || stop.stop_requested()) break;
             if (is_regular_file(*entry)) files.add(folder, entry->path, walker.relative_offset());
         }
     }

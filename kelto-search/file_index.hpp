@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ WalkOptions workspace_walk_options(bool show_ignored);
 DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ignored);
 
 // The regular files (links resolving to one included) of each folder in order, at most `limit`;
-// folders, entries and files that cannot be read are skipped. Never fails.
-WorkspaceFileList index_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored, std::size_t limit);
+// folders, entries and files that cannot be read are skipped. Never fails; a stop request ends the
+// walk early with the files found so far.
+WorkspaceFileList index_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored, std::size_t limit,
+                                        std::stop_token stop = {});
 
 // The same files as records with path objects: costlier to build and to free.
 std::vector<WorkspaceFile> list_workspace_files(std::span<const WorkspaceFolder> folders, bool show_ignored,

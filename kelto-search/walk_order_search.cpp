@@ -152,7 +152,7 @@ public:
         work_ready_.notify_all();
     }
 
-    std::vector<WalkedLine> run() {
+    std::vector<WalkedLine> run(const std::stop_token& stop) {
         Runner runner(query_, case_sensitive_);
         struct Level {
             Folder* folder;
@@ -160,11 +160,12 @@ public:
         };
         std::vector<Level> levels;
         std::unique_lock lock(mutex_, std::defer_lock);
-        for (std::size_t r = 0; r < roots_.size() && found_.size() < max_results_; ++r) {
+        const auto wanted_more = [&] { return found_.size() < max_results_ && !stop.stop_requested(); };
+        for (std::size_t r = 0; r < roots_.size() && wanted_more(); ++r) {
             settle(Task{roots_[r].get(), listing_task}, runner, lock);
             lock.unlock();
             levels.assign(1, {roots_[r].get(), 0});
-            while (!levels.empty() && found_.size() < max_results_) {
+            while (!levels.empty() && wanted_more()) {
                 Folder& folder = *levels.back().folder;
                 const std::size_t index = levels.back().next++;
                 if (index == folder.items.size()) {
@@ -452,15 +453,15 @@ private:
 
 std::vector<WalkedLine> search_in_walk_order(std::span<const WorkspaceFolder> folders, std::string_view query,
                                              bool case_sensitive, bool show_ignored, std::size_t max_results,
-                                             std::size_t workers) {
+                                             std::size_t workers, std::stop_token stop) {
     if (query.empty() || max_results == 0) return {};
     const auto search = std::make_shared<WalkOrderSearch>(folders, query, case_sensitive, show_ignored, max_results, workers);
     search->start();
-    const struct Stop {
+    const struct StopThreads {
         WalkOrderSearch& search;
-        ~Stop() { search.stop(); }
-    } stop{*search};
-    return search->run();
+        ~StopThreads() { search.stop(); }
+    } stop_threads{*search};
+    return search->run(stop);
 }
 
 }  // namespace kelto

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,9 @@ struct WalkedLine {
 // workspace walk, in folder, walk and line order, at most `max_results`: exactly what one
 // sequential walk finds. Folders are listed and files searched on `workers` threads besides the
 // caller, ahead of the order in which the results are taken; everything stops once the first
-// `max_results` are known. Never fails.
+// `max_results` are known, or on a stop request, with the lines taken so far. Never fails.
 std::vector<WalkedLine> search_in_walk_order(std::span<const WorkspaceFolder> folders, std::string_view query,
                                              bool case_sensitive, bool show_ignored, std::size_t max_results,
-                                             std::size_t workers);
+                                             std::size_t workers, std::stop_token stop = {});
 
 }  // namespace kelto

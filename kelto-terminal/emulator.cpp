@@ -107,6 +107,10 @@ struct EmulatorCallbacks {
                 line.combining.emplace_back(static_cast<std::uint16_t>(c), std::move(marks));
             }
         }
+        // A scroll pushes the top rows in order, before it reports the move of the rest.
+        const std::vector<bool>& wraps = emulator.wraps_[0];
+        line.wrapped = emulator.rows_pushed_ < wraps.size() && wraps[emulator.rows_pushed_];
+        ++emulator.rows_pushed_;
         emulator.scrollback_.push_back(std::move(line));
         if (emulator.scrollback_.size() > emulator.scrollback_limit_) emulator.scrollback_.pop_front();
         // A reader who scrolled back keeps the same rows on view while output goes on.
@@ -152,14 +156,46 @@ struct EmulatorCallbacks {
         emulator.offset_ = std::min(emulator.offset_, emulator.scrollback_.size());
         return 1;
     }
+
+    // Cells changed: one glyph placed, or a rectangle erased.
+    static int damage(VTermRect rect, void* user) {
+        TerminalEmulator& emulator = self(user);
+        VTermScreenCell cell;
+        const bool one_glyph = rect.end_row - rect.start_row == 1 &&
+                               vterm_screen_get_cell(emulator.screen_, VTermPos{rect.start_row, rect.start_col}, &cell) &&
+                               cell.chars[0] != 0 && cell.chars[0] != kRightHalf && rect.end_col - rect.start_col == cell.width;
+        if (one_glyph) {
+            emulator.placed_glyph(rect.start_row, rect.start_col, cell.width);
+        } else {
+            emulator.cleared(rect.start_row, rect.end_row, rect.end_col);
+        }
+        return 1;
+    }
+
+    static int moverect(VTermRect dest, VTermRect src, void* user) {
+        TerminalEmulator& emulator = self(user);
+        emulator.rows_pushed_ = 0;
+        // Only whole rows carry their wraps along; a move inside rows (inserted or deleted
+        // characters) leaves them where they are.
+        if (src.start_col == 0 && src.end_col >= emulator.cols_)
+            emulator.moved_rows(src.start_row, src.end_row, dest.start_row - src.start_row);
+        return 1;  // the cells are read when drawn: no damage needed
+    }
+
+    static int movecursor(VTermPos pos, VTermPos, int, void* user) {
+        TerminalEmulator& emulator = self(user);
+        auto& last = emulator.last_glyph_;
+        if (pos.row != last.row || pos.col != last.cursor_col) last.fresh = false;
+        return 1;
+    }
 };
 
 namespace {
 
 const VTermScreenCallbacks kScreenCallbacks{
-    .damage = nullptr,
-    .moverect = nullptr,
-    .movecursor = nullptr,
+    .damage = EmulatorCallbacks::damage,
+    .moverect = EmulatorCallbacks::moverect,
+    .movecursor = EmulatorCallbacks::movecursor,
     .settermprop = EmulatorCallbacks::settermprop,
     .bell = nullptr,
     .resize = nullptr,
@@ -169,8 +205,49 @@ const VTermScreenCallbacks kScreenCallbacks{
 
 }  // namespace
 
+void TerminalEmulator::placed_glyph(int row, int col, int width) {
+    std::vector<bool>& wraps = screen_wraps();
+    if (last_glyph_.fresh && col == 0 && row == last_glyph_.row + 1 && last_glyph_.row >= 0 &&
+        static_cast<std::size_t>(last_glyph_.row) < wraps.size())
+        wraps[static_cast<std::size_t>(last_glyph_.row)] = true;
+    last_glyph_ = {.row = row, .cursor_col = std::min(col + width, static_cast<int>(cols_) - 1), .fresh = true};
+}
+
+void TerminalEmulator::cleared(int start_row, int end_row, int end_col) {
+    // A row whose last cell was erased no longer carries on into the next.
+    if (end_col < cols_) return;
+    std::vector<bool>& wraps = screen_wraps();
+    for (int r = std::max(start_row, 0); r < end_row && static_cast<std::size_t>(r) < wraps.size(); ++r)
+        wraps[static_cast<std::size_t>(r)] = false;
+}
+
+void TerminalEmulator::moved_rows(int start_row, int end_row, int shift) {
+    std::vector<bool>& wraps = screen_wraps();
+    std::vector<bool> moved = wraps;
+    for (int r = start_row; r < end_row; ++r) {
+        const int to = r + shift;
+        if (r >= 0 && to >= 0 && static_cast<std::size_t>(r) < wraps.size() && static_cast<std::size_t>(to) < wraps.size())
+            moved[static_cast<std::size_t>(to)] = wraps[static_cast<std::size_t>(r)];
+    }
+    wraps = std::move(moved);
+    if (last_glyph_.row >= start_row && last_glyph_.row < end_row) {
+        last_glyph_.row += shift;
+    } else {
+        last_glyph_.fresh = false;
+    }
+}
+
+bool TerminalEmulator::row_wrapped(int view_row) const {
+    const auto offset = static_cast<int>(scrollback_offset());
+    if (view_row < offset) return scrollback_[scrollback_.size() - static_cast<std::size_t>(offset - view_row)].wrapped;
+    const std::vector<bool>& wraps = screen_wraps();
+    const auto row = static_cast<std::size_t>(view_row - offset);
+    return row < wraps.size() && wraps[row];
+}
+
 TerminalEmulator::TerminalEmulator(std::uint16_t rows, std::uint16_t cols, std::size_t scrollback_limit, ReplySink replies)
     : rows_(rows), cols_(cols), scrollback_limit_(scrollback_limit), replies_(std::move(replies)) {
+    for (auto& wraps : wraps_) wraps.assign(rows, false);
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     // libvterm answers some queries itself, not the way we do; the scanner answers them all.
@@ -215,7 +292,11 @@ void TerminalEmulator::resize(std::uint16_t rows, std::uint16_t cols) {
     const bool rows_changed = rows != rows_;
     rows_ = rows;
     cols_ = cols;
+    rows_pushed_ = 0;  // a shorter screen pushes its top rows
     vterm_set_size(vt_, rows, cols);
+    // Rows are not re-flowed to the new width, so what wrapped before no longer does.
+    for (auto& wraps : wraps_) wraps.assign(rows, false);
+    last_glyph_.fresh = false;
     if (!rows_changed) return;
     // libvterm keeps the top of a scroll region that a shorter screen cuts off and then scrolls a
     // negative height, which crashes it. The region goes back to the whole screen, as other
@@ -321,10 +402,11 @@ TerminalSnapshot TerminalEmulator::snapshot(bool exited) const {
 }
 
 std::string TerminalEmulator::visible_text() const {
-    std::string text;
+    // One line per row, except that a row that wrapped carries on in the next without a break.
+    std::vector<std::string> lines(1);
     CellView cell;
     for (int r = 0; r < rows_; ++r) {
-        std::string line;
+        std::string& line = lines.back();
         for (int c = 0; c < cols_; ++c) {
             if (!cell_at(r, c, cell)) {
                 line += ' ';
@@ -334,11 +416,15 @@ std::string TerminalEmulator::visible_text() const {
             if (cell.count == 0) line += ' ';
             for (std::size_t i = 0; i < cell.count; ++i) append_utf8(line, cell.chars[i]);
         }
-        const std::string_view trimmed = text::trim(line);
+        if (r + 1 < rows_ && !row_wrapped(r)) lines.emplace_back();
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view trimmed = text::trim(lines[i]);
         // Only the end of each line is cut; leading blanks are part of the output.
-        const std::size_t end = trimmed.empty() ? 0 : static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size();
-        if (r > 0) text += '\n';
-        text.append(line, 0, end);
+        const std::size_t end = trimmed.empty() ? 0 : static_cast<std::size_t>(trimmed.data() - lines[i].data()) + trimmed.size();
+        if (i > 0) text += '\n';
+        text.append(lines[i], 0, end);
     }
     const std::string_view all = text::trim(text);
     const std::size_t end = all.empty() ? 0 : static_cast<std::size_t>(all.data() - text.data()) + all.size();

@@ -1,6 +1,8 @@
 #pragma once
 // The VT100/xterm screen of one session: libvterm for the parsing and the live screen, our own
 // scrollback of whole rows fed by its push and pop callbacks, and the answers to terminal queries.
+// libvterm keeps no record of which rows wrapped onto the next, so the emulator follows that
+// itself from the glyphs it places and the cursor moves between them; the copy text joins such rows.
 
 #include "kelto-terminal/query_scanner.hpp"
 #include "kelto-terminal/snapshot.hpp"
@@ -54,12 +56,27 @@ public:
     struct StoredLine {
         std::vector<StoredCell> cells;
         std::vector<std::pair<std::uint16_t, std::u32string>> combining;  // column, marks after its character
+        bool wrapped = false;  // the text carries on in the next row
     };
 
 private:
     struct CellView;
+    // The glyph last placed, while nothing but more text has come since: one placed next at the
+    // start of the following row got there by wrapping.
+    struct LastGlyph {
+        int row = 0;
+        int cursor_col = 0;  // where the cursor stands after it
+        bool fresh = false;
+    };
     std::pair<int, int> cursor() const;  // 0-based row and column on the active screen
     bool cell_at(int view_row, int col, CellView& out) const;
+    // Whether a row on view (at the current offset) wrapped onto the next one.
+    bool row_wrapped(int view_row) const;
+    std::vector<bool>& screen_wraps() { return wraps_[alt_screen_ ? 1 : 0]; }
+    const std::vector<bool>& screen_wraps() const { return wraps_[alt_screen_ ? 1 : 0]; }
+    void placed_glyph(int row, int col, int width);
+    void cleared(int start_row, int end_row, int end_col);
+    void moved_rows(int start_row, int end_row, int shift);
 
     friend struct EmulatorCallbacks;
 
@@ -71,6 +88,9 @@ private:
     std::deque<StoredLine> scrollback_;  // oldest first
     std::size_t offset_ = 0;
     bool alt_screen_ = false;
+    std::vector<bool> wraps_[2];  // per row of the main and the alternate screen
+    LastGlyph last_glyph_;
+    std::size_t rows_pushed_ = 0;  // by the scroll under way: the next one pushed is this row
     bool cursor_visible_ = true;
     Utf8Repair utf8_;
     QueryScanner scanner_;

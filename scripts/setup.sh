@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libcurl4-openssl-dev libzip-dev libvterm-dev libcpp-httplib-dev libutf8proc-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxkbcommon-dev
   curl  # the AI model download benchmark times it beside ours
+  dbus-daemon  # the reveal tests run a private session bus with a fake file manager
   clang-16 libclang-rt-16-dev  # the fuzzers: clang 16 reads libstdc++ 12's std::expected
   g++-mingw-w64-x86-64-posix wine64 googletest  # the Windows build and its test runs
 )

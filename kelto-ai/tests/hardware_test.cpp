@@ -56,6 +56,7 @@ TEST(Hardware, ProbeIsComplete) {
 TEST(Hardware, ProbeReadsTheGpuTool) {
     const testing::TempDir dir;
     const auto tool = dir.write("nvidia-smi", "#!/bin/sh\n[ -n \"$KELTO_TEST_GPU_FAIL\" ] && exit 3\n"
+                                              "[ -n \"$KELTO_TEST_GPU_HANG\" ] && exec sleep 600\n"
                                               "echo 'NVIDIA GeForce RTX 4090, 24564'\necho 'Other, 1'\n");
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -70,8 +71,14 @@ TEST(Hardware, ProbeReadsTheGpuTool) {
     const auto failed = detect_hardware();
     EXPECT_FALSE(failed.gpu_name);
     EXPECT_FALSE(failed.gpu_vram_mb);
-
     unsetenv("KELTO_TEST_GPU_FAIL");
+
+    // A tool that hangs is ended after the limit, as no GPU found.
+    setenv("KELTO_TEST_GPU_HANG", "1", 1);
+    const auto hung = detect_hardware({}, std::chrono::milliseconds(200));
+    EXPECT_FALSE(hung.gpu_name);
+    EXPECT_FALSE(hung.cpu_name.empty());
+    unsetenv("KELTO_TEST_GPU_HANG");
     setenv("PATH", old_path.c_str(), 1);
 }
 #endif

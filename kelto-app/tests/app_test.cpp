@@ -12,14 +12,16 @@ TEST(Logging, FilterFromTheEnvironment) {
         level_enum kelto, qt;
     };
     const Case cases[] = {
-        {nullptr, level_enum::info, level_enum::off},
-        {"kelto=debug,qt=warn", level_enum::debug, level_enum::warn},
+        // Qt's warnings and errors are logged unless a directive turns them off.
+        {nullptr, level_enum::info, level_enum::warn},
+        {"kelto=debug", level_enum::debug, level_enum::warn},
+        {"kelto=debug,qt=err", level_enum::debug, level_enum::err},
         {"warn", level_enum::warn, level_enum::warn},
         {"off,kelto=trace", level_enum::trace, level_enum::off},
-        {"", level_enum::off, level_enum::off},            // set but empty: no directives, no default
-        {"kelto=loud", level_enum::info, level_enum::off},  // unusable: the default
-        {"=info", level_enum::info, level_enum::off},
-        {"kelto=debug,qt\xff=warn", level_enum::info, level_enum::off},  // not UTF-8: the default
+        {"", level_enum::off, level_enum::warn},            // set but empty: no directives, no default
+        {"kelto=loud", level_enum::info, level_enum::warn},  // unusable: the default
+        {"=info", level_enum::info, level_enum::warn},
+        {"kelto=debug,qt\xff=warn", level_enum::info, level_enum::warn},  // not UTF-8: the default
     };
     for (const auto& c : cases) {
         const auto filter = log_filter_from_env(c.value);

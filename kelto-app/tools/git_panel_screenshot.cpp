@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     view.on_focus_git();
     QElapsedTimer waited;
     waited.start();
-    while ((view.git_busy != 0 || view.repos.empty()) && waited.elapsed() < 20000) QTest::qWait(20);
+    while ((view.git_busy() != 0 || view.repos.empty()) && waited.elapsed() < 20000) QTest::qWait(20);
     // The repository with staged and unstaged changes, when there is one.
     for (std::size_t i = 0; i < view.repos.size(); ++i)
         if (!view.repos[i].staged.empty() && !view.repos[i].unstaged.empty()) view.on_select_repo(i);

@@ -220,11 +220,12 @@ TEST(SyntaxHighlighter, ATextTooLargeForAWholeTreeIsParsedWhereItIsShown) {
 }
 
 TEST(SyntaxHighlighter, WhatIsShownIsColouredBeforeTheWholeTextIsParsed) {
-    // A large text parses on the worker; the paint does not wait for it.
+    // A large text parses on the worker; the paint does not wait for it. The budgets are the
+    // test's own and far beyond any machine's need: what is checked is the order, not the speed.
     TextBuffer buffer(rust_lines(60000));
     ASSERT_GT(buffer.size(), 1u << 20);
     ASSERT_LT(buffer.size(), HighlightLimits{}.whole_tree_bytes);
-    SyntaxHighlighter highlighter("rust", buffer, {.window = 10s});
+    SyntaxHighlighter highlighter("rust", buffer, {.whole_base = std::chrono::hours(1), .window = std::chrono::hours(1)});
     const std::size_t shown_end = buffer.line_end(40);
     highlighter.show_range(0, shown_end);
     EXPECT_EQ(kind_at(highlighter, 0), HighlightKind::Keyword);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include "kelto-git/tests/silent_server.hpp"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -231,6 +233,27 @@ TEST_F(Operations, RemoteOperationsAgainstALocalBareRemote) {
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().outermost().starts_with(R"x(git ["fetch", "--all", "--prune"] failed: )x"));
 }
+
+#ifndef _WIN32
+// A remote that accepts the connection and never answers: with a stall limit the operation ends
+// with a clear error instead of waiting for as long as the server holds it. Over HTTP git's own
+// low-speed limit may end it first, with curl's reason.
+TEST_F(Operations, ARemoteThatNeverAnswersEndsAtTheStallLimit) {
+    testing::SilentServer server;
+    for (const char* scheme : {"git", "http"}) {
+        SCOPED_TRACE(scheme);
+        repo.try_git({"remote", "remove", "origin"});
+        repo.git({"remote", "add", "origin", server.url(scheme)});
+        const auto failed = remote_operation(repo.path(), "fetch", RunControl{.stall_limit = std::chrono::milliseconds(300)});
+        ASSERT_FALSE(failed);
+        const std::string& text = failed.error().outermost();
+        EXPECT_TRUE(text.starts_with(R"x(git ["fetch", "--all", "--prune", "--progress"] failed: )x")) << text;
+        const bool stalled = text.ends_with("no progress for 300 ms");
+        EXPECT_TRUE(stalled || (scheme == std::string_view("http") && text.find("too slow") != std::string::npos)) << text;
+    }
+    EXPECT_GE(server.accepted(), 2);
+}
+#endif
 
 }  // namespace
 }  // namespace kelto

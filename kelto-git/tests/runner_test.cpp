@@ -92,6 +92,28 @@ TEST_F(RunGit, CredentialPromptsAreSwitchedOff) {
     EXPECT_EQ(*out, "0\n");
 }
 
+#ifndef _WIN32
+// An alias that hangs (as a slow hook would) ends at the stall limit or on a stop request, with
+// a message that says which; the low-speed limit for HTTP comes with the stall limit.
+TEST_F(RunGit, AStallOrAStopEndsGitWithAMessageThatSaysWhich) {
+    const GitArgs hang = {"-c", "alias.hang=!sleep 600", "hang"};
+    const auto stalled = run_git(repo.path(), hang, RunControl{.stall_limit = std::chrono::milliseconds(200)});
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error().outermost(), R"x(git ["-c", "alias.hang=!sleep 600", "hang"] failed: no progress for 200 ms)x");
+
+    std::stop_source stop;
+    stop.request_stop();
+    const auto cancelled = run_git(repo.path(), hang, RunControl{.stop = stop.get_token()});
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().outermost(), R"x(git ["-c", "alias.hang=!sleep 600", "hang"] failed: cancelled)x");
+
+    const GitArgs limits = {"-c", "alias.limits=!printenv GIT_HTTP_LOW_SPEED_LIMIT GIT_HTTP_LOW_SPEED_TIME", "limits"};
+    const auto shown = run_git(repo.path(), limits, RunControl{.stall_limit = std::chrono::seconds(60)});
+    ASSERT_TRUE(shown) << shown.error().full_text();
+    EXPECT_EQ(*shown, "1\n60\n");
+}
+#endif
+
 TEST_F(RunGit, AMissingGitCannotStart) {
     const std::string saved_path = std::getenv("PATH");
     testing::set_env("PATH", dir.path().string().c_str());

@@ -209,8 +209,8 @@ QWidget* lists_section(QWidget* host, LayerStack& layers) {
     }
     menu->setFixedWidth(240);
     layers.context_menu().set_card(menu);
-    QObject::connect(tree, &VirtualList::row_right_pressed, host, [&layers](int, QPoint at) {
-        layers.context_menu().open_at(at);
+    QObject::connect(tree, &VirtualList::row_right_pressed, host, [&layers](int, QPointF at) {
+        layers.context_menu().open_at(at.toPoint());
     });
     return s.box;
 }

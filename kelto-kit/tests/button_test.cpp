@@ -61,11 +61,11 @@ TEST(Button, RowOutsideItsButtonsActsOnClickAndReportsRightPressInWindowCoordina
     click_at(ui.window, QPoint(20, 20));
     EXPECT_EQ(ui.row_clicks, 1);
 
-    QPoint reported;
-    QObject::connect(ui.row, &ClickableRow::right_pressed, [&](QPoint p) { reported = p; });
+    QPointF reported;
+    QObject::connect(ui.row, &ClickableRow::right_pressed, [&](QPointF p) { reported = p; });
     ui.row->move(0, 0);
     press_at(ui.window, QPoint(30, 12), Qt::RightButton);
-    EXPECT_EQ(reported, QPoint(30, 12));
+    EXPECT_EQ(reported, QPointF(30, 12));
     EXPECT_EQ(ui.row_clicks, 1);  // a right press is no click
     EXPECT_EQ(find_element(ui.window, "staged-file", 2), ui.row);
     EXPECT_EQ(find_element(ui.window, "staged-file", 3), nullptr);

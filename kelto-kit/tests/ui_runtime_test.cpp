@@ -42,38 +42,6 @@ TEST(UiRuntime, CoalescedRequestsRunOncePerTurn) {
     EXPECT_TRUE(pump_until([&] { return renders == 2; }));
 }
 
-TEST(UiRuntime, BackgroundResultReachesALiveViewOnTheUiThread) {
-    BackgroundExecutor executor;
-    QObject view;
-    std::optional<int> applied;
-    bool on_ui_thread = false;
-    executor.run(view, [] { return 6 * 7; }, [&](int value) {
-        applied = value;
-        on_ui_thread = QThread::currentThread() == qApp->thread();
-    });
-    EXPECT_TRUE(pump_until([&] { return applied.has_value(); }));
-    EXPECT_EQ(applied, 42);
-    EXPECT_TRUE(on_ui_thread);
-}
-
-TEST(UiRuntime, BackgroundResultIsDroppedWhenItsViewIsGone) {
-    BackgroundExecutor executor;
-    auto view = std::make_unique<QObject>();
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    bool applied = false;
-    executor.run(*view, [released] {
-        released.wait();  // finishes only after the view is gone
-        return std::string("late");
-    }, [&](std::string) { applied = true; });
-    view.reset();
-    release.set_value();
-    executor.wait_for_idle();
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
-    EXPECT_FALSE(applied);
-}
-
 TEST(UiRuntime, TimerFiresForALiveOwnerOnly) {
     QObject kept;
     auto dropped = std::make_unique<QObject>();

@@ -1,5 +1,6 @@
 #include "kelto-platform/process.hpp"
 
+#include "kelto-platform/tests/live_processes.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <stop_token>
+#include <thread>
 #include <sstream>
 
 namespace kelto {
@@ -134,6 +137,57 @@ TEST(Process, ADetachedChildRunsOnAndTheCallerDoesNotWait) {
     // Reaped in the background: no zombie is left.
     for (int i = 0; i < 500 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i) ::usleep(2000);
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+}
+
+// The control ends the whole process group: the shell and the sleep it started (whose id it
+// writes to a file before it waits).
+TEST(Process, AStopRequestOrAStallEndsTheChildAndWhatItStarted) {
+    struct Case {
+        const char* name;
+        bool stop;
+        std::optional<std::chrono::milliseconds> stall_limit;
+        Cutoff expected;
+    };
+    for (const Case& c : {Case{"stop request", true, std::nullopt, Cutoff::Stopped},
+                          Case{"stall", false, std::chrono::milliseconds(300), Cutoff::Stalled}}) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const auto marker = dir / "sleeper";
+        std::stop_source stop;
+        ProcessSpec spec{.program = "sh", .args = {"-c", "sleep 600 & echo $! >\"$0.tmp\"; mv \"$0.tmp\" \"$0\"; wait", marker.string()}};
+        spec.control = {.stop = stop.get_token(), .stall_limit = c.stall_limit};
+        auto child = start_process(spec);
+        ASSERT_TRUE(child);
+        std::jthread stopper;
+        if (c.stop) stopper = std::jthread([&] {
+            testing::eventually_true([&] { return std::filesystem::exists(marker); });
+            stop.request_stop();
+        });
+        const auto output = child->finish();
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->cutoff, c.expected);
+        EXPECT_FALSE(output->succeeded());
+        // A stall may end the shell before it started the sleep; a sleep that started has ended.
+        if (!std::filesystem::exists(marker)) continue;
+        const long sleeper = std::stol(testing::read_all(marker));
+        EXPECT_TRUE(testing::eventually_true([&] { return testing::process_ended(sleeper); }));
+    }
+}
+
+TEST(Process, AChildThatKeepsWritingIsNotStalledAndAnEarlierStopEndsItAtOnce) {
+    // Ten lines a tenth of a second apart, against a limit fifty times that gap.
+    ProcessSpec spec{.program = "sh", .args = {"-c", "for i in 1 2 3 4 5 6 7 8 9 10; do echo $i; sleep 0.1; done"}};
+    spec.control.stall_limit = std::chrono::seconds(5);
+    const auto output = run_process(spec);
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(output->succeeded());
+    EXPECT_EQ(output->cutoff, Cutoff::None);
+
+    std::stop_source stop;
+    stop.request_stop();
+    const auto stopped = run_process(ProcessSpec{.program = "sleep", .args = {"600"}, .control = {.stop = stop.get_token()}});
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->cutoff, Cutoff::Stopped);
 }
 
 TEST(Process, AMissingProgramCannotStart) {

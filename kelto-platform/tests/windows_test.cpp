@@ -52,6 +52,24 @@ TEST(WindowsProcess, KillEndsARunningChildAndWaitSeesItGone) {
     EXPECT_FALSE(child->wait());
 }
 
+// The run's control ends a child that stalls, or whose owner asks it to stop.
+TEST(WindowsProcess, AStallOrAStopRequestEndsTheChild) {
+    ProcessSpec stalled{.program = path_to_utf8(test_child()), .args = {"wait"}};
+    stalled.control.stall_limit = std::chrono::milliseconds(300);
+    const auto output = run_process(stalled);
+    ASSERT_TRUE(output) << output.error().full_text();
+    EXPECT_EQ(output->cutoff, Cutoff::Stalled);
+    EXPECT_FALSE(output->succeeded());
+
+    std::stop_source stop;
+    stop.request_stop();
+    ProcessSpec stopped{.program = path_to_utf8(test_child()), .args = {"wait"}};
+    stopped.control.stop = stop.get_token();
+    const auto ended = run_process(stopped);
+    ASSERT_TRUE(ended) << ended.error().full_text();
+    EXPECT_EQ(ended->cutoff, Cutoff::Stopped);
+}
+
 TEST(WindowsProcess, UncapturedOutputGoesNowhere) {
     auto child = start_process(ProcessSpec{.program = path_to_utf8(test_child()), .args = {"outputs", "4"}, .capture_output = false});
     ASSERT_TRUE(child);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,14 @@ TEST_F(WalkOrderSearchTest, LinesOfOneSequentialWalkForAnyNumberOfThreads) {
                 << workers << " threads, " << cap << " lines";
         }
     }
+}
+
+// A stop requested before the walk leaves it with no lines, whoever is there to help.
+TEST_F(WalkOrderSearchTest, AStopRequestEndsTheWalk) {
+    std::stop_source stop;
+    stop.request_stop();
+    for (std::size_t workers : {0u, 3u})
+        EXPECT_TRUE(search_in_walk_order(folders, "hit", true, false, unlimited, workers, stop.get_token()).empty()) << workers;
 }
 
 // Many searches one after another, the threads starting, running dry, sleeping, being woken and

@@ -133,6 +133,50 @@ TEST(Emulator, ScrollbackOffsetsAndVisibleText) {
     EXPECT_EQ(s.emulator.visible_text(), "29\n30\n31");
 }
 
+TEST(Emulator, CopyJoinsRowsThatWrappedAndNoOthers) {
+    const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
+    const std::string twenty = thirty.substr(0, 20);
+    struct Case {
+        const char* name;
+        std::vector<std::string> feeds;  // fed one after another
+        std::string copy;
+    };
+    const Case cases[] = {
+        {"30 characters on 20 columns", {thirty + "\r\n$"}, thirty + "\n$"},
+        {"the wrap falls between two feeds", {twenty, thirty.substr(20) + "\r\n$"}, thirty + "\n$"},
+        {"a colour change at the wrap", {twenty + "\x1b[31m" + thirty.substr(20)}, thirty},
+        {"a row that is merely full", {twenty + "\r\n" + "next"}, twenty + "\nnext"},
+        {"a full row, then the cursor moved back to the next row", {twenty + "\x1b[2;1Hnext"}, twenty + "\nnext"},
+        {"three rows of one line", {std::string(50, 'x') + "\r\nend"}, std::string(50, 'x') + "\nend"},
+        {"wrapped, then the row's end erased", {thirty + "\x1b[1;15H\x1b[K"}, "abcdefghijklmn\nuvwxyz0123"},
+        {"a wide character that does not fit", {std::string(19, 'y') + "\xe4\xb8\xad" + "z"}, std::string(19, 'y') + " \xe4\xb8\xad" "z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(4, 20);
+        for (const auto& feed : c.feeds) s.emulator.feed(feed);
+        EXPECT_EQ(s.emulator.visible_text(), c.copy);
+    }
+}
+
+TEST(Emulator, WrapsScrollWithTheirRowsAndStayInTheScrollback) {
+    Screen s(4, 20);
+    const std::string line(30, 'w');
+    s.emulator.feed(line + "\r\n1\r\n2\r\n3\r\n4\r\n" + line);  // the last line wraps as the screen scrolls
+    EXPECT_EQ(s.emulator.visible_text(), "3\n4\n" + line);
+    // The alternate screen keeps its own: leaving it shows the main screen's wraps again.
+    s.emulator.feed("\x1b[?1049h\x1b[H" + std::string(20, 'a') + "\r\nb");
+    EXPECT_EQ(s.emulator.visible_text(), std::string(20, 'a') + "\nb");
+    s.emulator.feed("\x1b[?1049l");
+    EXPECT_EQ(s.emulator.visible_text(), "3\n4\n" + line);
+    s.emulator.scroll_by(4);  // the first line, scrolled off while it was fed
+    EXPECT_EQ(s.emulator.visible_text(), line + "\n1\n2");
+    s.emulator.scroll_to_bottom();
+    s.emulator.feed("\r\n5\r\n6\r\n7");  // the second line, scrolled off after it was fed
+    s.emulator.scroll_by(1);
+    EXPECT_EQ(s.emulator.visible_text(), line + "\n5\n6");
+}
+
 TEST(Emulator, ScrollbackKeepsTwoThousandRowsAndStylesOfOldRows) {
     Screen s(4, 20);
     s.emulator.feed("\x1b[31mred\x1b[0m\r\n" + numbered_lines(1, 2500));

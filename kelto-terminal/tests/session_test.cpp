@@ -1,12 +1,15 @@
 #include "kelto-terminal/session.hpp"
+#include "kelto-platform/tests/process_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -109,6 +112,31 @@ TEST(TerminalSession, ScrollbackOffsetsAndVisibleText) {
     EXPECT_EQ(session.snapshot().scrollback, 27u);
     session.scroll_to_bottom();
     EXPECT_EQ(session.snapshot().scrollback, 0u);
+}
+
+TEST(TerminalSession, CopyJoinsAWrappedLineAlsoFromTheScrollback) {
+    // 30 characters on 20 columns wrap; a line of exactly 20 only fills its row.
+    auto started = start_script("printf 'abcdefghijklmnopqrstuvwxyz0123\\n'; printf 'ABCDEFGHIJKLMNOPQRST\\n'; seq 1 3; "
+                                "printf end; exec sleep 30",
+                                4, 20);
+    TerminalSession& session = *started.session;
+    ASSERT_TRUE(eventually([&] { return session.visible_text() == "1\n2\n3\nend"; })) << session.visible_text();
+    session.scroll_by(3);
+    EXPECT_EQ(session.visible_text(), "abcdefghijklmnopqrstuvwxyz0123\nABCDEFGHIJKLMNOPQRST\n1");
+}
+
+TEST(TerminalSession, ClosingEndsEveryJobTheShellStarted) {
+    // A job in a process group of its own, and one that ignores the hang-up.
+    auto started = start_script("set -m; sleep 777 & echo job:$!; (trap '' HUP; exec sleep 778) & echo deaf:$!; wait");
+    TerminalSession& session = *started.session;
+    ASSERT_TRUE(eventually([&] { return session.visible_text().find("deaf:") != std::string::npos; }));
+    std::vector<long> pids;
+    std::istringstream lines(session.visible_text());
+    for (std::string line; std::getline(lines, line);) pids.push_back(std::stol(line.substr(line.find(':') + 1)));
+    ASSERT_EQ(pids.size(), 2u);
+    for (const long pid : pids) ASSERT_TRUE(testing::process_running(pid)) << pid;
+    started.session.reset();  // the tab's reference was the last one
+    for (const long pid : pids) EXPECT_TRUE(eventually([&] { return !testing::process_running(pid); })) << pid;
 }
 
 TEST(TerminalSession, ClosingWhileTheChildFloodsEndsTheReader) {

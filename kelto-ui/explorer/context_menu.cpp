@@ -25,7 +25,7 @@ int height_estimate(const ContextMenu& menu) {
     return entry ? entry_menu_height_estimate(entry->is_root) : kRepoMenuHeightEstimate;
 }
 
-QPoint menu_position(const ContextMenu& menu) {
+MenuPoint menu_position(const ContextMenu& menu) {
     return std::visit([](const auto& m) { return m.position; }, menu);
 }
 
@@ -47,13 +47,13 @@ void run_menu_item(KeltoAppView& view, const MenuItem& item) {
 }  // namespace
 
 void KeltoAppView::open_entry_context_menu(const std::filesystem::path& path, bool is_dir, bool is_root,
-                                           QPoint position) {
-    context_menu = EntryMenu{.path = path, .is_dir = is_dir, .is_root = is_root, .position = position};
+                                           QPointF position) {
+    context_menu = EntryMenu{.path = path, .is_dir = is_dir, .is_root = is_root, .position = menu_point(position)};
     notify();
 }
 
-void KeltoAppView::open_repo_context_menu(const std::filesystem::path& repo, QPoint position) {
-    context_menu = RepoMenu{.repo = repo, .position = position};
+void KeltoAppView::open_repo_context_menu(const std::filesystem::path& repo, QPointF position) {
+    context_menu = RepoMenu{.repo = repo, .position = menu_point(position)};
     notify();
 }
 
@@ -77,8 +77,10 @@ void KeltoAppView::open_external_terminal_at(const std::filesystem::path& folder
 
 void KeltoAppView::reveal_path(const std::filesystem::path& path) {
     context_menu.reset();
-    if (auto revealed = reveal_in_explorer(path); !revealed)
-        set_status(fmt::format("Reveal failed: {}", revealed.error().outermost()), true);
+    auto show_failure = [weak = QPointer<KeltoAppView>(this)](const Error& error) {
+        if (weak) weak->set_status(fmt::format("Reveal failed: {}", error.outermost()), true);
+    };
+    if (auto revealed = reveal_in_explorer(path, show_failure); !revealed) show_failure(revealed.error());
     notify();
 }
 
@@ -114,10 +116,11 @@ void KeltoAppView::render_context_menu() {
         }));
     }
     const QWidget& frame = *window();
-    const QPoint pointer = menu_position(*context_menu);
-    const MenuPlacement at =
-        place_context_menu(pointer.x(), pointer.y(), frame.width(), frame.height(), height_estimate(*context_menu));
-    layer.open_at(mapFrom(&frame, QPoint(at.left, at.top)));
+    const MenuPoint pointer = menu_position(*context_menu);
+    const MenuPlacement at = place_context_menu(pointer.x, pointer.y, static_cast<float>(frame.width()),
+                                                static_cast<float>(frame.height()), height_estimate(*context_menu));
+    // Widgets sit on whole pixels: the card goes to the nearest one.
+    layer.open_at(mapFrom(&frame, QPointF(at.left, at.top).toPoint()));
 }
 
 }  // namespace kelto

@@ -49,10 +49,11 @@ std::vector<MenuRow> repo_menu_rows(const fs::path& repo) {
 
 int entry_menu_height_estimate(bool is_root) { return is_root ? 245 : 315; }
 
-MenuPlacement place_context_menu(int x, int y, int window_width, int window_height, int height_estimate) {
-    const int max_left = std::max(window_width - kContextMenuWidth - kEdgeMargin, kEdgeMargin);
-    const int max_top = std::max(window_height - height_estimate - kEdgeMargin, kEdgeMargin);
-    return {std::max(std::min(x, max_left), kEdgeMargin), std::max(std::min(y, max_top), kEdgeMargin)};
+MenuPlacement place_context_menu(float x, float y, float window_width, float window_height, int height_estimate) {
+    const auto margin = static_cast<float>(kEdgeMargin);
+    const float max_left = std::max(window_width - static_cast<float>(kContextMenuWidth) - margin, margin);
+    const float max_top = std::max(window_height - static_cast<float>(height_estimate) - margin, margin);
+    return {std::max(std::min(x, max_left), margin), std::max(std::min(y, max_top), margin)};
 }
 
 }  // namespace kelto

@@ -55,13 +55,14 @@ int entry_menu_height_estimate(bool is_root);
 inline constexpr int kRepoMenuHeightEstimate = 155;
 
 struct MenuPlacement {
-    int left = 0;
-    int top = 0;
+    float left = 0;
+    float top = 0;
     bool operator==(const MenuPlacement&) const = default;
 };
 
-// The card's top-left corner for a press at (x, y) in a window of this size: at the pointer, but
-// kept 8 px inside the right and bottom edges, and never less than 8 px from the left and top.
-MenuPlacement place_context_menu(int x, int y, int window_width, int window_height, int height_estimate);
+// The card's top-left corner for a press at (x, y) in a window of this size, all in logical
+// pixels: at the pointer, but kept 8 px inside the right and bottom edges, and never less than
+// 8 px from the left and top.
+MenuPlacement place_context_menu(float x, float y, float window_width, float window_height, int height_estimate);
 
 }  // namespace kelto

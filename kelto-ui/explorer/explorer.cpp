@@ -8,6 +8,8 @@
 #include "kelto-ui/shell/root_layout.hpp"
 #include "kelto-ui/shell/view.hpp"
 
+#include <fmt/format.h>
+
 #include <QEvent>
 #include <QPointer>
 
@@ -43,8 +45,12 @@ ChangeCounts change_counts(const std::vector<RepoStatus>& repos) {
 }  // namespace
 
 std::vector<TreeRow> KeltoAppView::visible_tree_rows() {
-    return kelto::visible_tree_rows(workspace ? &*workspace : nullptr, expanded_dirs, dir_cache,
-                                    settings.show_ignored_files);
+    std::vector<Error> read_errors;
+    auto rows = kelto::visible_tree_rows(workspace ? &*workspace : nullptr, expanded_dirs, dir_cache,
+                                         settings.show_ignored_files, &read_errors);
+    // The folder stays listed as empty; the reason is told once, when the listing is read.
+    if (!read_errors.empty()) set_status(fmt::format("Cannot list folder: {}", read_errors.front().outermost()), true);
+    return rows;
 }
 
 void KeltoAppView::toggle_dir_expanded(std::filesystem::path path) {
@@ -106,7 +112,7 @@ ExplorerPanel* build_explorer_panel(KeltoAppView& view, QWidget* parent) {
          .recent_clicked = [weak](const std::filesystem::path& path) { if (weak) weak->on_recent_workspace(path); },
          .row_clicked = [weak](const TreeRow& row) { if (weak) weak->on_tree_row_click(row.path(), row.is_dir); },
          .row_right_pressed =
-             [weak](const TreeRow& row, QPoint window_pos) {
+             [weak](const TreeRow& row, QPointF window_pos) {
                  if (weak) weak->open_entry_context_menu(row.path(), row.is_dir, row.is_root, window_pos);
              }},
         parent);

@@ -137,7 +137,7 @@ QWidget* ExplorerPanel::build_workspace_form() {
     QObject::connect(tree_, &VirtualList::row_clicked, this, [this](int index) {
         if (index < static_cast<int>(rows_.size())) listeners_.row_clicked(rows_[std::size_t(index)]);
     });
-    QObject::connect(tree_, &VirtualList::row_right_pressed, this, [this](int index, QPoint window_pos) {
+    QObject::connect(tree_, &VirtualList::row_right_pressed, this, [this](int index, QPointF window_pos) {
         if (index < static_cast<int>(rows_.size())) listeners_.row_right_pressed(rows_[std::size_t(index)], window_pos);
     });
     column->addWidget(tree_, 1);

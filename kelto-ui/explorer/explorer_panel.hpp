@@ -39,7 +39,7 @@ public:
         std::function<void()> refresh;
         std::function<void(const std::filesystem::path&)> recent_clicked;
         std::function<void(const TreeRow&)> row_clicked;
-        std::function<void(const TreeRow&, QPoint window_pos)> row_right_pressed;
+        std::function<void(const TreeRow&, QPointF window_pos)> row_right_pressed;
     };
     ExplorerPanel(Listeners listeners, QWidget* parent);
 

@@ -5,9 +5,12 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <fmt/format.h>
+
 #ifndef _WIN32
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QUrl>
 #endif
 
@@ -19,7 +22,8 @@ Status start_detached(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    if (!process.startDetached()) return fail(process.errorString().toStdString());
+    if (!process.startDetached())
+        return fail(fmt::format("could not start {}: {}", program.toStdString(), process.errorString().toStdString()));
     return {};
 }
 
@@ -27,27 +31,42 @@ Status start_detached(const QString& program, const QStringList& arguments) {
 
 constexpr int kFileManagerTimeoutMs = 3000;
 
-bool show_items_over_dbus(const std::filesystem::path& path) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(qstring_from_path(path)).toString(QUrl::FullyEncoded)} << QString();
-    return bus.call(call, QDBus::Block, kFileManagerTimeoutMs).type() == QDBusMessage::ReplyMessage;
+Status open_holding_folder(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : path;
+    return start_detached(QStringLiteral("xdg-open"), {qstring_from_path(folder)});
 }
 
 #endif
 
 }  // namespace
 
-Status reveal_in_explorer(const std::filesystem::path& path) {
+#ifndef _WIN32
+
+Status reveal_over_bus(const std::filesystem::path& path, QDBusConnection bus, LateRevealFailure late_failure) {
+    if (!bus.isConnected()) return open_holding_folder(path);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(qstring_from_path(path)).toString(QUrl::FullyEncoded)} << QString();
+    // A slow file manager must not hold the window: its answer is taken when it comes.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [path, late_failure = std::move(late_failure)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (!finished->isError()) return;
+                         if (auto opened = open_holding_folder(path); !opened && late_failure) late_failure(opened.error());
+                     });
+    return {};
+}
+
+#endif
+
+Status reveal_in_explorer(const std::filesystem::path& path, LateRevealFailure late_failure) {
 #ifdef _WIN32
+    (void)late_failure;
     return start_detached(QStringLiteral("explorer.exe"), {QStringLiteral("/select,") + qstring_from_path(path)});
 #else
-    if (show_items_over_dbus(path)) return {};
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : path;
-    return start_detached(QStringLiteral("xdg-open"), {qstring_from_path(folder)});
+    return reveal_over_bus(path, QDBusConnection::sessionBus(), std::move(late_failure));
 #endif
 }
 

@@ -6,7 +6,7 @@ namespace kelto {
 namespace fs = std::filesystem;
 
 std::vector<TreeRow> visible_tree_rows(const Workspace* workspace, const ExpandedDirs& expanded, DirCache& cache,
-                                       bool show_ignored) {
+                                       bool show_ignored, std::vector<Error>* read_errors) {
     std::vector<TreeRow> rows;
     if (!workspace) return rows;
     for (const WorkspaceFolder& folder : workspace->folders) {
@@ -18,17 +18,18 @@ std::vector<TreeRow> visible_tree_rows(const Workspace* workspace, const Expande
                         .is_root = true,
                         .is_git = folder.is_git,
                         .expanded = is_expanded});
-        if (is_expanded) collect_tree_rows(folder.path, 1, expanded, cache, show_ignored, rows);
+        if (is_expanded) collect_tree_rows(folder.path, 1, expanded, cache, show_ignored, rows, read_errors);
     }
     return rows;
 }
 
 void collect_tree_rows(const fs::path& dir, std::size_t depth, const ExpandedDirs& expanded, DirCache& cache,
-                       bool show_ignored, std::vector<TreeRow>& rows) {
+                       bool show_ignored, std::vector<TreeRow>& rows, std::vector<Error>* read_errors) {
     auto cached = cache.find(dir);
     if (cached == cache.end()) {
         auto listed = read_dir_entries(dir, show_ignored);
-        // A folder that cannot be read shows no children, silently, until the cache is emptied.
+        // A folder that cannot be read shows no children until the cache is emptied.
+        if (!listed && read_errors) read_errors->push_back(listed.error());
         cached = cache.emplace(dir, std::make_shared<const std::vector<DirEntry>>(
                                         listed ? std::move(*listed) : std::vector<DirEntry>{}))
                      .first;
@@ -45,7 +46,7 @@ void collect_tree_rows(const fs::path& dir, std::size_t depth, const ExpandedDir
                         .is_git = false,
                         .expanded = is_expanded});
         if (is_expanded && depth < kMaxTreeDepth)
-            collect_tree_rows(entry.path, depth + 1, expanded, cache, show_ignored, rows);
+            collect_tree_rows(entry.path, depth + 1, expanded, cache, show_ignored, rows, read_errors);
     }
 }
 

@@ -46,13 +46,15 @@ using DirCache = std::unordered_map<std::filesystem::path, DirListing, PathHash,
 inline constexpr std::size_t kMaxTreeDepth = 14;
 
 // Every root row, each expanded one followed by its visible descendants, depth first. Listings
-// missing from the cache are read (a folder that cannot be read is cached as empty).
+// missing from the cache are read (a folder that cannot be read is cached as empty, and its error
+// added to `read_errors` when given: only the read that fills the cache reports it).
 std::vector<TreeRow> visible_tree_rows(const Workspace* workspace, const ExpandedDirs& expanded, DirCache& cache,
-                                       bool show_ignored);
+                                       bool show_ignored, std::vector<Error>* read_errors = nullptr);
 
 // Appends the rows of dir's entries at this depth, and below every expanded folder among them.
 void collect_tree_rows(const std::filesystem::path& dir, std::size_t depth, const ExpandedDirs& expanded,
-                       DirCache& cache, bool show_ignored, std::vector<TreeRow>& rows);
+                       DirCache& cache, bool show_ignored, std::vector<TreeRow>& rows,
+                       std::vector<Error>* read_errors = nullptr);
 
 // The components of path below root (empty when path is root itself), or nothing when path is
 // neither root nor below it. Compared component by component.

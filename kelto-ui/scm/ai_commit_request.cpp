@@ -2,6 +2,7 @@
 
 #include "kelto-ai/engine.hpp"
 #include "kelto-git/commit_diff.hpp"
+#include "kelto-kit/text_area.hpp"
 #include "kelto-ui/shell/view.hpp"
 
 #include <fmt/format.h>
@@ -21,6 +22,7 @@ void KeltoAppView::generate_ai_commit() {
     }
     ai_generating = true;
     ai_status = "Preparing diff...";
+    commit_input->set_value({});  // the answer replaces whatever had been typed
     auto [events, receiver] = make_channel<AiEvent>();
     CommitRequest request{.hardware = hardware,
                           .diff = std::move(context->diff),

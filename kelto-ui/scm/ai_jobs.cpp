@@ -24,25 +24,26 @@ QString qt(const std::string& text) { return QString::fromUtf8(text.data(), stat
 void KeltoAppView::spawn_ai_commit_receiver(AiEventReceiver events) {
     struct Stream {
         std::string received;
-        std::string box_before;
         bool ended = false;  // Done or Failed has arrived
     };
     auto stream = std::make_shared<Stream>();
-    stream->box_before = commit_input->value().toStdString();
     receive_on_ui<AiEvent>(
         *this, std::move(events),
         [this, stream](AiEvent event) {
-            if (event.kind == AiEvent::Kind::Done || event.kind == AiEvent::Kind::Failed) stream->ended = true;
-            apply_ai_commit_stream(std::move(event), stream->received, stream->box_before);
+            // The generation is over at its first Done or Failed: what follows is not read.
+            if (stream->ended) return;
+            stream->ended = event.kind == AiEvent::Kind::Done || event.kind == AiEvent::Kind::Failed;
+            apply_ai_commit_stream(std::move(event), stream->received);
         },
         [this, stream] {
-            // A job that ended without a word must not leave the panel generating for ever.
+            // A job that ended without a word must not leave the panel generating for ever; the
+            // pieces that did arrive stay in the box.
             if (stream->ended) return;
-            apply_ai_commit_stream(AiEvent::failed("the generation ended without a result"), stream->received, stream->box_before);
+            apply_ai_commit_stream(AiEvent::failed("the generation ended without a result"), stream->received);
         });
 }
 
-void KeltoAppView::apply_ai_commit_stream(AiEvent event, std::string& received, const std::string& box_before) {
+void KeltoAppView::apply_ai_commit_stream(AiEvent event, std::string& received) {
     switch (event.kind) {
         case AiEvent::Kind::Status: ai_status = std::move(event.text); break;
         case AiEvent::Kind::Token:
@@ -58,8 +59,6 @@ void KeltoAppView::apply_ai_commit_stream(AiEvent event, std::string& received, 
         case AiEvent::Kind::Failed:
             ai_generating = false;
             ai_status = "Error";
-            // The pieces streamed before the failure are no message: the box gets back what it held.
-            if (!received.empty()) commit_input->set_value(qt(box_before));
             set_status(fmt::format("AI commit failed: {}", event.text), true);
             break;
     }

@@ -496,7 +496,7 @@ void GitPanel::show_repo_rows() {
         QObject::connect(row, &ClickableRow::clicked, [this, slot] {
             if (view_ && slot < state_.repo_rows.size()) view_->on_select_repo(state_.repo_rows[slot].index);
         });
-        QObject::connect(row, &ClickableRow::right_pressed, [this, slot](QPoint window_pos) {
+        QObject::connect(row, &ClickableRow::right_pressed, [this, slot](QPointF window_pos) {
             if (view_ && slot < state_.repo_rows.size())
                 view_->open_repo_context_menu(state_.repo_rows[slot].path, window_pos);
         });

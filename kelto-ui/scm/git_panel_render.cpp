@@ -51,7 +51,7 @@ void fill_active_section(GitPanelState& state, const KeltoAppView& view, const R
 }
 
 GitPanelState git_panel_state(const KeltoAppView& view) {
-    GitPanelState state{.busy = view.git_busy != 0};
+    GitPanelState state{.busy = view.git_busy() != 0};
     const auto shown = display_index(view.active_repo, view.repos.size());
     if (!shown) {
         state.empty_message = qt(repo_empty_message(state.busy, view.repo_roots.size()));

@@ -1,6 +1,6 @@
 // The main view's git jobs: the rescan of every repository, pull / push / fetch and the commit.
-// Each starter copies what the work needs, counts itself in `git_busy` and runs the work in the
-// background; its result is applied on the UI thread unless another workspace was opened since.
+// Each starter copies what the work needs and hands it to the view's job runner; while a job's
+// result is still to be applied it counts in `git_busy()`.
 
 #include "kelto-git/discovery.hpp"
 #include "kelto-kit/text_area.hpp"
@@ -8,34 +8,13 @@
 #include "kelto-ui/scm/scm_rules.hpp"
 #include "kelto-ui/shell/view.hpp"
 
-#include <QPointer>
-
 #include <fmt/format.h>
 
 namespace kelto {
-namespace {
 
-template <class Work, class Apply>
-void start_git_job(KeltoAppView& view, BackgroundExecutor& executor, Work work, Apply apply) {
-    view.git_busy += 1;
-    view.notify();
-    executor.run(view, std::move(work),
-                 [weak = QPointer<KeltoAppView>(&view), generation = view.workspace_generation,
-                  apply = std::move(apply)](auto result) mutable {
-                     // The count was reset when the other workspace opened.
-                     if (!weak || weak->workspace_generation != generation) return;
-                     weak->git_busy -= 1;
-                     apply(*weak, std::move(result));
-                 });
+std::size_t KeltoAppView::git_busy() const {
+    return jobs.pending(kRepoScanJob) + jobs.pending(kRemoteJob) + jobs.pending(kCommitJob);
 }
-
-std::vector<std::filesystem::path> folder_paths(const Workspace& workspace) {
-    std::vector<std::filesystem::path> folders;
-    for (const auto& folder : workspace.folders) folders.push_back(folder.path);
-    return folders;
-}
-
-}  // namespace
 
 void KeltoAppView::refresh_git() {
     if (!workspace) {
@@ -43,11 +22,15 @@ void KeltoAppView::refresh_git() {
         repo_roots.clear();
         return;
     }
-    auto folders = folder_paths(*workspace);
+    auto folders = workspace_folder_paths(*workspace);
     repo_roots = discover_repos(folders);
-    start_git_job(
-        *this, background_, [folders = std::move(folders)] { return repo_scan_job(folders); },
-        [](KeltoAppView& view, RepoScan scan) { view.apply_repo_scan(std::move(scan)); });
+    jobs.start(
+        kRepoScanJob,
+        [folders = std::move(folders), open_diffs = open_file_diff_keys()](const RunControl& control) {
+            return repo_scan_job(folders, open_diffs, control);
+        },
+        [this](RepoScan scan) { apply_repo_scan(std::move(scan)); });
+    notify();
 }
 
 void KeltoAppView::apply_repo_scan(RepoScan scan) {
@@ -56,14 +39,18 @@ void KeltoAppView::apply_repo_scan(RepoScan scan) {
     repo_roots = std::move(scan.roots);
     repos = std::move(scan.repos);
     active_repo = choose_active_repo(remembered, repos);
+    // Whatever git operation led here, the open diff tabs show what it left.
+    for (FreshDiff& fresh : scan.diffs) show_fresh_diff(fresh.key, fresh.untracked, std::move(fresh.diff));
     notify();
 }
 
 void KeltoAppView::run_remote_op(const std::string& operation) {
     if (active_repo >= repos.size()) return;
-    start_git_job(
-        *this, background_, [repo = repos[active_repo].path, operation] { return git_remote_job(repo, operation); },
-        [operation](KeltoAppView& view, Status result) { view.apply_git_remote_result(operation, std::move(result)); });
+    jobs.start(
+        kRemoteJob,
+        [repo = repos[active_repo].path, operation](const RunControl& control) { return git_remote_job(repo, operation, control); },
+        [this, operation](Status result) { apply_git_remote_result(operation, std::move(result)); });
+    notify();
 }
 
 void KeltoAppView::apply_git_remote_result(const std::string& operation, Status result) {
@@ -83,12 +70,13 @@ void KeltoAppView::commit_active_repo(bool push) {
         return;
     }
     const RepoStatus& repo = repos[active_repo];
-    start_git_job(
-        *this, background_,
-        [repo = repo.path, message = std::move(message), has_staged = !repo.staged.empty(), push] {
-            return commit_job(repo, message, has_staged, push);
+    jobs.start(
+        kCommitJob,
+        [repo = repo.path, message = std::move(message), has_staged = !repo.staged.empty(), push](const RunControl& control) {
+            return commit_job(repo, message, has_staged, push, control);
         },
-        [push](KeltoAppView& view, Result<CommitDone> result) { view.apply_commit_result(push, std::move(result)); });
+        [this, push](Result<CommitDone> result) { apply_commit_result(push, std::move(result)); });
+    notify();
 }
 
 void KeltoAppView::apply_commit_result(bool push, Result<CommitDone> result) {

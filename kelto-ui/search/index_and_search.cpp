@@ -1,5 +1,5 @@
 // The file index behind quick open and the content search behind the search panel: both run in
-// the background, and only the newest request's result is ever applied.
+// the background on the job runner, where only the newest job of each kind counts.
 
 #include "kelto-kit/text_input.hpp"
 #include "kelto-platform/text.hpp"
@@ -10,37 +10,36 @@
 
 namespace kelto {
 
-WorkspaceFileList KeltoAppView::file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored) {
-    return index_workspace_files(folders, show_ignored, kFileIndexLimit);
+WorkspaceFileList KeltoAppView::file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored,
+                                               std::stop_token stop) {
+    return index_workspace_files(folders, show_ignored, kFileIndexLimit, stop);
 }
 
 std::vector<SearchHit> KeltoAppView::search_job(std::vector<WorkspaceFolder> folders, std::string query,
-                                                bool case_sensitive, bool show_ignored) {
-    return search_in_workspace(folders, query, case_sensitive, show_ignored, kSearchHitCap);
+                                                bool case_sensitive, bool show_ignored, std::stop_token stop) {
+    return search_in_workspace(folders, query, case_sensitive, show_ignored, kSearchHitCap, stop);
 }
 
 void KeltoAppView::rebuild_file_index() {
-    // A newer generation makes every result still on its way stale, also one for a workspace
-    // that is no longer open.
-    const std::uint64_t generation = ++file_index_generation;
     if (!workspace) {
+        // Also for a walk still running: its list never comes back.
+        jobs.cancel(kFileIndexJob);
         replace_file_index(WorkspaceFileList());
         return;
     }
-    spawn_file_index(clone_workspace_folders(workspace->folders), settings.show_ignored_files, generation);
+    spawn_file_index(clone_workspace_folders(workspace->folders), settings.show_ignored_files);
 }
 
-void KeltoAppView::spawn_file_index(std::vector<WorkspaceFolder> folders, bool show_ignored,
-                                    std::uint64_t generation) {
-    background_.run(
-        *this, [folders = std::move(folders), show_ignored]() mutable {
-            return file_index_job(std::move(folders), show_ignored);
+void KeltoAppView::spawn_file_index(std::vector<WorkspaceFolder> folders, bool show_ignored) {
+    jobs.start(
+        kFileIndexJob,
+        [folders = std::move(folders), show_ignored](const RunControl& control) mutable {
+            return file_index_job(std::move(folders), show_ignored, control.stop);
         },
-        [this, generation](WorkspaceFileList files) { apply_file_index(generation, std::move(files)); });
+        [this](WorkspaceFileList files) { apply_file_index(std::move(files)); });
 }
 
-void KeltoAppView::apply_file_index(std::uint64_t generation, WorkspaceFileList files) {
-    if (generation != file_index_generation) return;
+void KeltoAppView::apply_file_index(WorkspaceFileList files) {
     replace_file_index(std::move(files));
     notify();
 }
@@ -55,8 +54,8 @@ void KeltoAppView::replace_file_index(WorkspaceFileList files) {
 void KeltoAppView::start_search() {
     std::string query = search_input->value().toStdString();
     if (text::trim(query).empty()) {
-        // Also outdates a search still running, so its hits never refill the list.
-        ++search_generation;
+        // Also ends a search still running, so its hits never refill the list.
+        jobs.cancel(kSearchJob);
         search_results.clear();
         search_running = false;
         notify();
@@ -66,25 +65,23 @@ void KeltoAppView::start_search() {
         set_status_text("Open a workspace before searching.", true);
         return;
     }
-    const std::uint64_t generation = ++search_generation;
     search_running = true;
     notify();
     spawn_workspace_search(clone_workspace_folders(workspace->folders), std::move(query), search_case_sensitive,
-                           settings.show_ignored_files, generation);
+                           settings.show_ignored_files);
 }
 
 void KeltoAppView::spawn_workspace_search(std::vector<WorkspaceFolder> folders, std::string query,
-                                          bool case_sensitive, bool show_ignored, std::uint64_t generation) {
-    background_.run(
-        *this,
-        [folders = std::move(folders), query = std::move(query), case_sensitive, show_ignored]() mutable {
-            return search_job(std::move(folders), std::move(query), case_sensitive, show_ignored);
+                                          bool case_sensitive, bool show_ignored) {
+    jobs.start(
+        kSearchJob,
+        [folders = std::move(folders), query = std::move(query), case_sensitive, show_ignored](const RunControl& control) mutable {
+            return search_job(std::move(folders), std::move(query), case_sensitive, show_ignored, control.stop);
         },
-        [this, generation](std::vector<SearchHit> hits) { apply_search_results(generation, std::move(hits)); });
+        [this](std::vector<SearchHit> hits) { apply_search_results(std::move(hits)); });
 }
 
-void KeltoAppView::apply_search_results(std::uint64_t generation, std::vector<SearchHit> hits) {
-    if (generation != search_generation) return;
+void KeltoAppView::apply_search_results(std::vector<SearchHit> hits) {
     search_results = std::move(hits);
     search_running = false;
     notify();

@@ -12,7 +12,7 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 #include <cstddef>
@@ -81,6 +81,8 @@ struct FileDiffTab {
     WidgetHandle<DiffView> diff;
     std::uint64_t id = 0;
     bool staged = false;
+    // A working-tree diff of a file git does not track yet (read from the file itself).
+    bool untracked = false;
     bool unified = true;
 };
 
@@ -109,15 +111,23 @@ struct TerminalTab {
     std::uint64_t id = 0;
 };
 
+// Where the pointer was pressed: window coordinates in logical pixels, fractions kept.
+struct MenuPoint {
+    float x = 0;
+    float y = 0;
+    friend bool operator==(const MenuPoint&, const MenuPoint&) = default;
+};
+inline MenuPoint menu_point(QPointF at) { return {static_cast<float>(at.x()), static_cast<float>(at.y())}; }
+
 struct EntryMenu {
     std::filesystem::path path;
     bool is_dir = false;
     bool is_root = false;
-    QPoint position;
+    MenuPoint position;
 };
 struct RepoMenu {
     std::filesystem::path repo;
-    QPoint position;
+    MenuPoint position;
 };
 using ContextMenu = std::variant<EntryMenu, RepoMenu>;
 

@@ -256,6 +256,13 @@ std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     root->addLayout(body, 1);
     root->addWidget(build_status_bar(view, *layout));
     layout->layers = std::make_unique<LayerStack>(view);
+    // A card that closes with the focus of a widget that is gone hands it to the active tab.
+    QPointer<KeltoAppView> weak(&view);
+    for (Layer* layer : {static_cast<Layer*>(&layout->layers->overlay()), static_cast<Layer*>(&layout->layers->file_prompt()),
+                         static_cast<Layer*>(&layout->layers->context_menu())})
+        layer->set_focus_fallback([weak] {
+            if (weak) weak->focus_active_tab();
+        });
     layout->fs_prompt_card = build_explorer_layers(view, *layout->layers);
     layout->search = build_search_widgets(view, *layout->side_body->widget(static_cast<int>(SidebarTab::Search)),
                                           layout->layers->overlay());

@@ -30,7 +30,7 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     setObjectName("kelto-root");
     settings = load_settings();
     session = load_session();
-    hardware = detect_hardware();
+    probe_hardware();
 
     search_input = single_line_input("Search in workspace (Enter)...", this);
     quick_open_input = single_line_input("Type file name or path...", this);
@@ -47,6 +47,8 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     commit_style = settings.commit_style;
     fetch_ollama_models();
     stop_ai_on_quit();
+    // Quitting waits for nothing: running jobs have their children ended and their results dropped.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { jobs.cancel_all(); });
 
     layout_ = build_root_layout(*this);
 
@@ -58,7 +60,16 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     render();
 }
 
-KeltoAppView::~KeltoAppView() = default;
+KeltoAppView::~KeltoAppView() { jobs.cancel_all(); }
+
+void KeltoAppView::probe_hardware() {
+    // The processor facts at once; the GPU query, which may hang, in the background.
+    hardware = detect_processor();
+    jobs.start(
+        kHardwareProbeJob,
+        [limit = services_.ai.timings.gpu_query_limit](const RunControl& control) { return detect_hardware(control.stop, limit); },
+        [this](HardwareInfo info) { hardware = std::move(info); });
+}
 
 void KeltoAppView::subscribe_inputs() {
     QPointer<KeltoAppView> weak(this);

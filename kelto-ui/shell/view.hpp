@@ -12,6 +12,7 @@
 #include "kelto-config/dir_listing.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-kit/ui_runtime.hpp"
+#include "kelto-ui/shell/view_jobs.hpp"
 #include "kelto-platform/error.hpp"
 #include "kelto-platform/runtime.hpp"
 #include "kelto-ui/explorer/tree_rows.hpp"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,29 +71,36 @@ public:
     void open_workspace_file_dialog();
     void toggle_ignored_files();
 
-    // File index and content search, each run in the background; a result is applied only while
-    // its generation is the newest.
+    // File index and content search, each run in the background; only the newest job's result
+    // is applied.
     void rebuild_file_index();
-    void apply_file_index(std::uint64_t generation, WorkspaceFileList files);
-    static WorkspaceFileList file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored);
+    void apply_file_index(WorkspaceFileList files);
+    static WorkspaceFileList file_index_job(std::vector<WorkspaceFolder> folders, bool show_ignored, std::stop_token stop);
     void start_search();
-    void apply_search_results(std::uint64_t generation, std::vector<SearchHit> hits);
+    void apply_search_results(std::vector<SearchHit> hits);
     static std::vector<SearchHit> search_job(std::vector<WorkspaceFolder> folders, std::string query,
-                                             bool case_sensitive, bool show_ignored);
+                                             bool case_sensitive, bool show_ignored, std::stop_token stop);
 
     // Editor tabs.
     void open_file(std::filesystem::path path, std::optional<std::size_t> line = std::nullopt);
     void save_active_file();
     void close_tab(std::size_t index);
     void toggle_soft_wrap();
+    // Gives the keyboard focus to the active tab's editor or diff view, else to the editor area.
+    void focus_active_tab();
 
     // Diff tabs.
     void open_file_diff(const std::filesystem::path& repo_path, const std::string& path, bool staged, bool untracked);
     void toggle_diff_mode();
     void open_commit_diff(const std::filesystem::path& repo_path, const CommitInfo& commit);
     void apply_commit_diff(const std::filesystem::path& repo_path, const CommitInfo& commit, Result<std::string> output);
-    // Stages or unstages one hunk of the file-diff tab with this id.
+    // Stages or unstages one hunk of the file-diff tab with this id. The diff is read again
+    // first: a hunk that is no longer the same is refused, and the tab shows the fresh diff.
     void stage_hunk(std::uint64_t tab_id, std::size_t hunk);
+    // The open file-diff tabs, for a rescan to read again.
+    std::vector<DiffTabKey> open_file_diff_keys() const;
+    // Puts a diff read again into the open file-diff tab it belongs to.
+    void show_fresh_diff(const DiffTabKey& key, bool untracked, FileDiff diff);
 
     // Action handlers.
     void on_toggle_sidebar();
@@ -122,6 +131,8 @@ public:
     void on_editor_event(std::uint64_t tab_id);
 
     // Source control: the repository list and its rescan, the git operations, the panel.
+    // Scan, remote and commit jobs whose results are still to be applied.
+    std::size_t git_busy() const;
     void refresh_git();
     void apply_repo_scan(RepoScan scan);
     void run_remote_op(const std::string& operation);
@@ -141,9 +152,8 @@ public:
     // The unload's outcome; none when Ollama was not online at start-up and nothing was sent.
     using UnloadOutcome = std::optional<Status>;
     void spawn_ai_commit_receiver(AiEventReceiver events);
-    // `received` is the text streamed so far in this generation; `box_before` what the commit box
-    // held when it started, put back when the generation fails.
-    void apply_ai_commit_stream(AiEvent event, std::string& received, const std::string& box_before);
+    // `received` is the text streamed so far in this generation.
+    void apply_ai_commit_stream(AiEvent event, std::string& received);
     void fetch_ollama_models();
     // Stops the managed server and the AI jobs when the application quits, also when the view
     // itself is never destroyed.
@@ -225,8 +235,8 @@ public:
     void refresh_explorer();
     void on_recent_workspace(std::filesystem::path path);
     void on_tree_row_click(const std::filesystem::path& path, bool is_dir);
-    void open_entry_context_menu(const std::filesystem::path& path, bool is_dir, bool is_root, QPoint position);
-    void open_repo_context_menu(const std::filesystem::path& repo, QPoint position);
+    void open_entry_context_menu(const std::filesystem::path& path, bool is_dir, bool is_root, QPointF position);
+    void open_repo_context_menu(const std::filesystem::path& repo, QPointF position);
     void close_context_menu();
     void open_terminal_at(const std::filesystem::path& folder);
     void open_external_terminal_at(const std::filesystem::path& folder);
@@ -240,6 +250,8 @@ public:
     void explorer_action();
     void on_fs_prompt_input(InputEvent event);
 
+    // Every background job of the view.
+    JobRunner jobs;
     QWidget* focus_handle;
     // The AI jobs' async runtime; declared before `sidecar`, so it stops after the view's holder is gone.
     Runtime runtime;
@@ -276,14 +288,10 @@ public:
     std::uint64_t status_generation = 0;
     std::uint64_t next_tab_id = 1;
     std::size_t active_repo = 0;
-    // Bumped by each opened workspace: results of git jobs started for another one are dropped.
-    std::uint64_t workspace_generation = 0;
     std::uint64_t next_terminal_id = 1;
     bool sidebar_visible = true;
     bool search_case_sensitive = false;
     bool search_running = false;
-    // Scan, remote and commit jobs running for the open workspace.
-    std::size_t git_busy = 0;
     bool repo_filter_dirty = true;
     bool branches_expanded = false;
     bool commits_expanded = false;
@@ -295,12 +303,10 @@ public:
     SidebarTab sidebar_tab = SidebarTab::Explorer;
     CommitStyle commit_style;
     OverlayKind overlay = OverlayKind::None;
-    // Bumped by each rebuild of the file index and each search; older results are dropped.
-    std::uint64_t file_index_generation = 0;
-    std::uint64_t search_generation = 0;
 
 private:
     void clear_status_after_timeout(std::uint64_t generation);
+    void probe_hardware();
     std::optional<std::size_t> active_terminal_index() const;
     void render_terminal_panel();
     TerminalPanel& terminal_panel();
@@ -316,9 +322,9 @@ private:
     void render_context_menu();
     void render_search_panel();
     void render_overlay();
-    void spawn_file_index(std::vector<WorkspaceFolder> folders, bool show_ignored, std::uint64_t generation);
+    void spawn_file_index(std::vector<WorkspaceFolder> folders, bool show_ignored);
     void spawn_workspace_search(std::vector<WorkspaceFolder> folders, std::string query, bool case_sensitive,
-                                bool show_ignored, std::uint64_t generation);
+                                bool show_ignored);
     // Puts `files` in place of the file index and frees the replaced one.
     void replace_file_index(WorkspaceFileList files);
     EditorTab* active_editor_tab();
@@ -327,7 +333,6 @@ private:
     void host_tab_widget(QWidget& widget);
 
     ViewServices services_;
-    BackgroundExecutor background_;
     std::unique_ptr<RootLayout> layout_;
     GitPanel* git_panel_ = nullptr;  // built on the first frame that shows it
     bool render_pending_ = false;

@@ -25,13 +25,12 @@ void KeltoAppView::open_workspace(std::filesystem::path path) {
     expanded_dirs.clear();
     if (loaded->folders.size() <= kMaxExpandedRoots)
         for (const auto& folder : loaded->folders) expanded_dirs.insert(folder.path);
-    std::vector<std::filesystem::path> folders;
-    for (const auto& folder : loaded->folders) folders.push_back(folder.path);
-    repo_roots = discover_repos(folders);
+    repo_roots = discover_repos(workspace_folder_paths(*loaded));
     workspace = std::move(*loaded);
-    // Git jobs still running belong to the previous workspace: their results are dropped.
-    workspace_generation += 1;
-    git_busy = 0;
+    // Jobs still running belong to the previous workspace: their results are dropped, so a
+    // search of it never comes back to end its running state.
+    jobs.next_generation();
+    search_running = false;
     session.remember_workspace(workspace->path);
     (void)save_session(session);  // the session is a convenience; a failed write is not reported
     rebuild_file_index();

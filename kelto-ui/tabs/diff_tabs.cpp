@@ -45,6 +45,23 @@ std::string commit_diff_title(const CommitInfo& commit) {
                        QString::fromUcs4(shown.data(), shown.size()).toStdString(), cut ? "\u2026" : "");
 }
 
+// The position of the open file-diff tab of this file and side, if any.
+std::optional<std::size_t> find_file_diff_tab(const std::vector<Tab>& tabs, const std::filesystem::path& repo_path,
+                                              const std::string& path, bool staged) {
+    const auto it = std::ranges::find_if(tabs, [&](const Tab& tab) {
+        const auto* d = std::get_if<FileDiffTab>(&tab);
+        return d && path_equal(d->repo_path, repo_path) && d->path == path && d->staged == staged;
+    });
+    if (it == tabs.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - tabs.begin());
+}
+
+void replace_file_diff(FileDiffTab& tab, FileDiff diff, bool untracked) {
+    tab.hunks = std::move(diff.hunks);
+    tab.untracked = untracked;
+    tab.diff->set_patches(patches_from_text(diff.text));
+}
+
 WidgetHandle<DiffView> make_diff_view(std::string_view text, bool unified) {
     WidgetHandle<DiffView> view(new DiffView);
     view->set_patches(patches_from_text(text));
@@ -61,17 +78,12 @@ void KeltoAppView::open_file_diff(const std::filesystem::path& repo_path, const 
         set_status(fmt::format("Diff error: {}", diff.error().outermost()), true);
         return;
     }
-    const auto open = std::ranges::find_if(tabs, [&](const Tab& tab) {
-        const auto* d = std::get_if<FileDiffTab>(&tab);
-        return d && path_equal(d->repo_path, repo_path) && d->path == path && d->staged == staged;
-    });
-    if (open != tabs.end()) {
-        auto& tab = std::get<FileDiffTab>(*open);
-        tab.hunks = std::move(diff->hunks);
+    if (const auto open = find_file_diff_tab(tabs, repo_path, path, staged)) {
+        auto& tab = std::get<FileDiffTab>(tabs[*open]);
+        replace_file_diff(tab, std::move(*diff), untracked);
         tab.unified = diff_unified;
-        tab.diff->set_patches(patches_from_text(diff->text));
         tab.diff->set_unified(diff_unified);
-        active_tab = static_cast<std::size_t>(open - tabs.begin());
+        active_tab = *open;
     } else {
         auto view = make_diff_view(diff->text, diff_unified);
         host_tab_widget(*view);
@@ -82,6 +94,7 @@ void KeltoAppView::open_file_diff(const std::filesystem::path& repo_path, const 
                                    .diff = std::move(view),
                                    .id = next_tab_id++,
                                    .staged = staged,
+                                   .untracked = untracked,
                                    .unified = diff_unified});
         active_tab = tabs.size() - 1;
     }
@@ -123,11 +136,10 @@ void KeltoAppView::open_commit_diff(const std::filesystem::path& repo_path, cons
         notify();
         return;
     }
-    background_.run(
-        *this, [repo_path, sha = commit.short_sha] { return read_commit_diff(repo_path, sha); },
-        [weak = QPointer<KeltoAppView>(this), repo_path, commit](Result<std::string> output) {
-            if (weak) weak->apply_commit_diff(repo_path, commit, std::move(output));
-        });
+    jobs.start(
+        kCommitDiffJob,
+        [repo_path, sha = commit.short_sha](const RunControl& control) { return read_commit_diff(repo_path, sha, control); },
+        [this, repo_path, commit](Result<std::string> output) { apply_commit_diff(repo_path, commit, std::move(output)); });
 }
 
 void KeltoAppView::apply_commit_diff(const std::filesystem::path& repo_path, const CommitInfo& commit,
@@ -156,8 +168,21 @@ void KeltoAppView::apply_commit_diff(const std::filesystem::path& repo_path, con
 
 void KeltoAppView::stage_hunk(std::uint64_t tab_id, std::size_t hunk) {
     const auto it = std::ranges::find_if(tabs, [&](const Tab& tab) { return kelto::tab_id(tab) == tab_id; });
-    const auto* tab = it == tabs.end() ? nullptr : std::get_if<FileDiffTab>(&*it);
+    auto* tab = it == tabs.end() ? nullptr : std::get_if<FileDiffTab>(&*it);
     if (!tab || hunk >= tab->hunks.size()) return;
+    // The tab may show an older state than the repository's (a commit, a command in a terminal):
+    // its hunk is applied only while it is still the same.
+    auto fresh = read_file_diff(tab->repo_path, tab->path, tab->staged, tab->untracked);
+    if (!fresh) {
+        set_status(fmt::format("Diff error: {}", fresh.error().outermost()), true);
+        return;
+    }
+    if (hunk >= fresh->hunks.size() || fresh->hunks[hunk].patch != tab->hunks[hunk].patch) {
+        replace_file_diff(*tab, std::move(*fresh), tab->untracked);
+        set_status(fmt::format("Hunk #{} has changed since it was shown; the diff now shows the current changes.", hunk + 1),
+                   true);
+        return;
+    }
     if (auto applied = apply_hunk_patch(tab->repo_path, tab->hunks[hunk].patch, tab->staged); !applied) {
         set_status(fmt::format("Hunk apply failed: {}", applied.error().outermost()), true);
         return;
@@ -168,6 +193,20 @@ void KeltoAppView::stage_hunk(std::uint64_t tab_id, std::size_t hunk) {
     const auto path = tab->path;
     open_file_diff(repo_path, path, tab->staged, false);
     refresh_git();
+}
+
+std::vector<DiffTabKey> KeltoAppView::open_file_diff_keys() const {
+    std::vector<DiffTabKey> keys;
+    for (const Tab& tab : tabs)
+        if (const auto* d = std::get_if<FileDiffTab>(&tab)) keys.push_back({d->repo_path, d->path, d->staged});
+    return keys;
+}
+
+void KeltoAppView::show_fresh_diff(const DiffTabKey& key, bool untracked, FileDiff diff) {
+    if (const auto open = find_file_diff_tab(tabs, key.repo, key.path, key.staged)) {
+        replace_file_diff(std::get<FileDiffTab>(tabs[*open]), std::move(diff), untracked);
+        notify();
+    }
 }
 
 void KeltoAppView::on_toggle_diff_mode() { toggle_diff_mode(); }

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kelto {
 namespace {
 
@@ -55,6 +57,8 @@ TabEntry::TabEntry(int index, QWidget* parent)
     close_->set_size(ButtonSize::ExtraSmall);
     close_->set_icon("icons/x.svg");
     close_->setIconSize({kCloseIconSize, kCloseIconSize});
+    // The keyboard stays with the editor: a focused close button would close a tab on Space.
+    close_->setFocusPolicy(Qt::NoFocus);
     dot_->hide();
 
     auto* row = new QHBoxLayout(this);
@@ -124,6 +128,26 @@ void TabStrip::show_entries(const std::vector<TabEntryState>& states) {
         entries_.push_back(entry);
     }
     for (std::size_t i = 0; i < states.size(); ++i) entries_[i]->show_state(states[i]);
+    keep_active_in_view();
+}
+
+void TabStrip::resizeEvent(QResizeEvent* event) {
+    Surface::resizeEvent(event);
+    keep_active_in_view();
+}
+
+void TabStrip::keep_active_in_view() {
+    row_->layout()->activate();  // entries sized for this frame's titles
+    int offset = row_->x();
+    const auto active = std::ranges::find_if(entries_, [](const TabEntry* entry) { return entry->property("active").toBool(); });
+    if (active != entries_.end()) {
+        const QRect shown = (*active)->geometry();
+        if (shown.x() + shown.width() + offset > width()) offset = width() - shown.x() - shown.width();
+        if (shown.x() + offset < 0) offset = -shown.x();
+    }
+    // No blank space at the right while entries are cut off at the left.
+    offset = std::clamp(offset, std::min(0, width() - row_->width()), 0);
+    row_->move(offset, 0);
 }
 
 }  // namespace kelto

@@ -1,6 +1,7 @@
 #pragma once
 // The tab strip: one entry per open tab, in order, showing the tab's kind, its title, the unsaved
-// dot and a close button. Entries past the right edge are clipped; the strip does not scroll.
+// dot and a close button. Entries that do not fit are cut off at the strip's edges, and the row
+// shifts sideways as little as needed to keep the active entry in view.
 
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/surface.hpp"
@@ -59,7 +60,12 @@ public:
     void show_entries(const std::vector<TabEntryState>& states);
     int entry_count() const { return static_cast<int>(entries_.size()); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void keep_active_in_view();
+
     Listeners listeners_;
     QWidget* row_;
     std::vector<TabEntry*> entries_;

@@ -73,6 +73,22 @@ void KeltoAppView::render_editor_area() {
         tabs[*active_tab]);
 }
 
+void KeltoAppView::focus_active_tab() {
+    if (!active_tab || *active_tab >= tabs.size()) {
+        focus_handle->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    std::visit(
+        [](auto& tab) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(tab)>, EditorTab>) {
+                tab.editor->focus();
+            } else {
+                tab.diff->setFocus(Qt::OtherFocusReason);
+            }
+        },
+        tabs[*active_tab]);
+}
+
 void KeltoAppView::host_tab_widget(QWidget& widget) { layout_->editor_area->host(widget); }
 
 }  // namespace kelto

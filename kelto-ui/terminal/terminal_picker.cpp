@@ -39,6 +39,16 @@ QLabel* label(const QString& text, const QColor& color, const QFont& font, QWidg
     return l;
 }
 
+// A list that asks for the height of all its rows, so the card shows every row that fits; the
+// card's maximum height caps it, and the list scrolls to the rows beyond.
+class FittingList : public VerticalScroll {
+public:
+    using VerticalScroll::VerticalScroll;
+    QSize sizeHint() const override {
+        return {VerticalScroll::sizeHint().width(), content()->sizeHint().height() + 2 * frameWidth()};
+    }
+};
+
 }  // namespace
 
 TerminalPickerCard::TerminalPickerCard(Listeners listeners, QWidget* parent)
@@ -63,7 +73,8 @@ TerminalPickerCard::TerminalPickerCard(Listeners listeners, QWidget* parent)
     header_row->addWidget(count_);
     column->addWidget(header);
 
-    auto* list = new VerticalScroll("term-folder-list", this);
+    auto* list = new FittingList("term-folder-list", this);
+    list_ = list;
     list->content_layout()->setContentsMargins(rem(0.375), rem(0.375), rem(0.375), rem(0.375));
     rows_ = list->content_layout();
     auto* empty = label("No workspace folders open yet. Browse any folder below.", kSecondary, ui_font(kTextXs), list->content());
@@ -100,7 +111,11 @@ void TerminalPickerCard::show_folders(std::vector<WorkspaceFolder> folders) {
     shown_ = std::move(folders);
     count_->setText(QStringLiteral("%1 root(s)").arg(shown_.size()));
     // Everything but the empty text and the closing stretch is a row of the last list.
-    while (rows_->count() > 2) delete rows_->takeAt(1)->widget();
+    while (rows_->count() > 2) {
+        QLayoutItem* item = rows_->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
     empty_text_->setVisible(shown_.empty());
     for (std::size_t i = 0; i < shown_.size(); ++i) {
         const WorkspaceFolder& folder = shown_[i];
@@ -118,7 +133,9 @@ void TerminalPickerCard::show_folders(std::vector<WorkspaceFolder> folders) {
         line->addLayout(texts, 1);
         QObject::connect(row, &ClickableRow::clicked, row, [this, path = folder.path] { listeners_.row_clicked(path); });
         rows_->insertWidget(static_cast<int>(i) + 1, row);
+        row->show();  // now, not on a later turn: the list's height counts it at once
     }
+    list_->updateGeometry();  // the card is placed at its new height
 }
 
 QWidget* KeltoAppView::render_terminal_picker() {

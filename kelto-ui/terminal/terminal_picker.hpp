@@ -30,6 +30,7 @@ public:
 private:
     Listeners listeners_;
     QLabel* count_;
+    QWidget* list_;
     QVBoxLayout* rows_;
     QWidget* empty_text_;
     std::vector<WorkspaceFolder> shown_;

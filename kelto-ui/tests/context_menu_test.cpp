@@ -66,7 +66,8 @@ TEST(ContextMenuRows, EachKindGetsItsRowsAndEachRowItsPath) {
 
 TEST(ContextMenuRows, TheCardStaysInsideTheWindow) {
     struct Case {
-        int x, y, width, height, estimate;
+        float x, y, width, height;
+        int estimate;
         MenuPlacement expected;
     };
     const Case cases[] = {
@@ -77,6 +78,10 @@ TEST(ContextMenuRows, TheCardStaysInsideTheWindow) {
         {3, 2, 900, 700, entry_menu_height_estimate(false), {8, 8}},
         {150, 50, 200, 700, kRepoMenuHeightEstimate, {8, 50}},
         {150, 500, 200, 100, kRepoMenuHeightEstimate, {8, 8}},
+        // Fractions of a pixel are kept, at the pointer and at the limits.
+        {100.25f, 120.75f, 900, 700, entry_menu_height_estimate(false), {100.25f, 120.75f}},
+        {800.5f, 600.5f, 900.5f, 700.25f, kRepoMenuHeightEstimate, {652.5f, 537.25f}},
+        {7.5f, 7.75f, 900, 700, entry_menu_height_estimate(false), {8, 8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " in " << c.width << "x" << c.height);

@@ -125,6 +125,32 @@ TEST_F(DiffTabsTest, HunkButtonActsOnItsTabAfterAnEarlierTabCloses) {
     EXPECT_EQ(tab.title, "main.rs (Working)");
 }
 
+// A staged tab left open across a commit shows a hunk that is no longer staged: its button must
+// not unstage what the commit holds. The diff is read again, the action refused, the tab shows
+// what is staged now.
+TEST_F(DiffTabsTest, AHunkOfAStaleTabIsRefusedAndTheTabShowsTheFreshDiff) {
+    auto& view = make_view();
+    repo.write("src/main.rs", numbered_lines(1, 90, 30));  // three hunks
+    view.open_file_diff(repo.path(), "src/main.rs", false, false);
+    frame();
+    hunk_button(1)->click();
+    ASSERT_EQ(view.status->text, "Staged hunk #2");
+    view.open_file_diff(repo.path(), "src/main.rs", true, false);
+    frame();
+    const auto staged_tab = std::get<FileDiffTab>(view.tabs[1]).id;
+    ASSERT_EQ(std::get<FileDiffTab>(view.tabs[1]).hunks.size(), 1u);
+
+    repo.git({"commit", "-q", "-m", "The second change"});  // in a terminal: the tab does not know
+    hunk_button(0)->click();  // "Unstage Hunk #1" of the old staged tab
+    EXPECT_EQ(view.status->text, "Hunk #1 has changed since it was shown; the diff now shows the current changes.");
+    EXPECT_TRUE(view.status->status_is_error);
+    EXPECT_EQ(repo.git({"diff", "--cached"}), "");  // the committed line is not staged for removal
+    const auto& tab = std::get<FileDiffTab>(view.tabs[1]);
+    EXPECT_EQ(tab.id, staged_tab);
+    EXPECT_TRUE(tab.hunks.empty());
+    EXPECT_TRUE(diff_view(view, 1).patches().empty());
+}
+
 TEST_F(DiffTabsTest, CommitDiffRunsInTheBackgroundAndOpensOnce) {
     auto& view = make_view();
     repo.write("README.md", "hello\nworld\n");

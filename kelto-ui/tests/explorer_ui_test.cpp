@@ -89,7 +89,7 @@ TEST_F(ExplorerUiTest, ARightPressOpensTheMenuAtThePointerAndHighlightsTheRow) {
 
 TEST_F(ExplorerUiTest, TheRootBadgeCountsRepositoryChangesAndARepositoryMenuHighlightsNoRow) {
     auto& view = shown_view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.git_busy == 0; }));  // the opening scan is over
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.git_busy() == 0; }));  // the opening scan is over
     RepoStatus changed{.path = files.path()};
     changed.staged = {{"a", ChangeKind::Modified}, {"b", ChangeKind::Added}};
     changed.unstaged = {{"c", ChangeKind::Untracked}};
@@ -113,6 +113,29 @@ TEST_F(ExplorerUiTest, TheMenuCardStaysInsideTheWindowAsItChangesSize) {
     view.resize(900, 700);
     frame();
     EXPECT_EQ(card_at(), QPoint(652, 377));
+    // The press position keeps its fractions; the card goes to the nearest whole pixel.
+    view.open_entry_context_menu(files / "top.txt", false, false, QPointF(100.25, 120.75));
+    frame();
+    EXPECT_EQ(std::get<EntryMenu>(*view.context_menu).position, (MenuPoint{100.25f, 120.75f}));
+    EXPECT_EQ(card_at(), QPoint(100, 121));
+}
+
+TEST_F(ExplorerUiTest, AFolderThatCannotBeReadStaysEmptyAndSaysWhyOnce) {
+    auto& view = shown_view();
+    ASSERT_EQ(tree().row_count(), 3);  // the root's listing is read and cached with dir in it
+    fs::remove_all(files / "dir");     // gone before it is expanded: its listing fails
+    click_at(view, row_point(view, 1));
+    frame();
+    EXPECT_TRUE(view.expanded_dirs.contains(files / "dir"));
+    EXPECT_EQ(tree().row_count(), 3);  // expanded, with nothing below it
+    ASSERT_TRUE(view.status);
+    EXPECT_TRUE(view.status->status_is_error);
+    EXPECT_TRUE(view.status->text.starts_with("Cannot list folder: failed to read directory ")) << view.status->text;
+    EXPECT_NE(view.status->text.find("dir"), std::string::npos);
+    const auto generation = view.status_generation;
+    view.notify();
+    frame();
+    EXPECT_EQ(view.status_generation, generation);  // told once, not on every frame
 }
 
 TEST_F(ExplorerUiTest, TheMenuBackdropClosesTheMenuAndLetsThePressThrough) {
@@ -291,7 +314,7 @@ TEST_F(RepoMenuTest, ARightPressOnARepositoryItemOpensItsMenu) {
     ASSERT_TRUE(view.context_menu);
     const auto& menu = std::get<RepoMenu>(*view.context_menu);
     EXPECT_EQ(menu.repo, view.repos[0].path);
-    EXPECT_EQ(menu.position, at);
+    EXPECT_EQ(menu.position, (MenuPoint{static_cast<float>(at.x()), static_cast<float>(at.y())}));
     EXPECT_TRUE(find_element(view, "ctx-git-copy") && find_element(view, "ctx-git-copy")->isVisible());
 }
 

@@ -18,11 +18,7 @@ class KeysTest : public ViewTest {
 protected:
     // A shown window with the focus in a text input of its own.
     KeltoAppView& focused_view(QWidget*& input) {
-        auto& view = make_view();
-        register_key_bindings(view);
-        view.show();
-        view.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        auto& view = shown_with_keys(make_view());
         input = new TextInput("type here", &view);
         input->show();
         input->setFocus();

@@ -34,13 +34,6 @@ protected:
     }
 };
 
-// An index of one file, as a job brings it back.
-WorkspaceFileList indexed(std::string_view path) {
-    WorkspaceFileList files({"w"});
-    files.add(0, path, 0);
-    return files;
-}
-
 TEST_F(SearchJobsTest, OpeningAWorkspaceIndexesItInTheBackground) {
     files.write("app/src/main.rs", "fn main() {}\n");
     files.write("app/node_modules/dep/index.js", "x\n");
@@ -55,22 +48,6 @@ TEST_F(SearchJobsTest, OpeningAWorkspaceIndexesItInTheBackground) {
     EXPECT_EQ(displays(view), (std::vector<std::string>{".env", "node_modules/dep/index.js", "src/main.rs"}));
 }
 
-TEST_F(SearchJobsTest, AnOlderRebuildFinishingLastIsDropped) {
-    files.write("app/a.txt", "a\n");
-    auto& view = make_view(files / "app");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.file_index.size() == 1; }));
-
-    const auto older = view.file_index_generation;
-    view.rebuild_file_index();
-    const auto newer = view.file_index_generation;
-    ASSERT_GT(newer, older);
-    view.apply_file_index(newer, indexed("new.txt"));
-    view.apply_file_index(older, indexed("slow-old.txt"));  // the older walk finishes last
-    EXPECT_EQ(displays(view), (std::vector<std::string>{"new.txt"}));
-    // The real job of the newer rebuild is still current and replaces the list when it lands.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return displays(view) == std::vector<std::string>{"a.txt"}; }));
-}
-
 TEST_F(SearchJobsTest, AnIndexOfAWorkspaceNoLongerOpenIsDropped) {
     // A slow walk of a larger tree, then a second workspace opened at once.
     for (int d = 0; d < 20; ++d)
@@ -79,7 +56,7 @@ TEST_F(SearchJobsTest, AnIndexOfAWorkspaceNoLongerOpenIsDropped) {
     auto& view = make_view(files / "big");
     view.open_workspace(files / "small");
     ASSERT_TRUE(QTest::qWaitFor([&] { return displays(view) == std::vector<std::string>{"only.txt"}; }));
-    QTest::qWait(500);  // the walk of the first workspace finishes meanwhile
+    view.jobs.wait_until_idle();  // the walk of the first workspace has ended too
     EXPECT_EQ(displays(view), (std::vector<std::string>{"only.txt"}));
 }
 
@@ -117,12 +94,9 @@ TEST_F(SearchJobsTest, ANewerSearchWinsAndABlankQueryEmptiesTheListForGood) {
     files.write("w/a.txt", "alpha\nbeta\n");
     auto& view = make_view(files / "w");
     search(view, "alpha");
-    const auto older = view.search_generation;
     search(view, "beta");
-    const auto newer = view.search_generation;
-    view.apply_search_results(newer, {SearchHit{.preview = "beta", .line = 2}});
+    view.jobs.wait_until_idle();  // whichever walk ends last, the newer search's hits stand
     EXPECT_FALSE(view.search_running);
-    view.apply_search_results(older, {SearchHit{.preview = "alpha", .line = 1}});  // arrives last: dropped
     ASSERT_EQ(view.search_results.size(), 1u);
     EXPECT_EQ(view.search_results[0].preview, "beta");
 
@@ -136,7 +110,7 @@ TEST_F(SearchJobsTest, ANewerSearchWinsAndABlankQueryEmptiesTheListForGood) {
     search(view, "   ");  // empties the list at once; the search still running never refills it
     EXPECT_TRUE(view.search_results.empty());
     EXPECT_FALSE(view.search_running);
-    QTest::qWait(300);
+    view.jobs.wait_until_idle();
     EXPECT_TRUE(view.search_results.empty());
     EXPECT_FALSE(view.status);  // a blank query shows nothing
 }

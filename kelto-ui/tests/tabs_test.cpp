@@ -180,6 +180,33 @@ TEST_F(TabsTest, StripClicksActivateAndClose) {
     EXPECT_TRUE(welcome_shown());
 }
 
+TEST_F(TabsTest, TheStripKeepsTheActiveTabInView) {
+    auto& view = make_view();
+    view.show();
+    for (int i = 0; i < 30; ++i) view.open_file(files.write(fmt::format("a_rather_long_file_name_{}.rs", i), ""));
+    frame();
+    auto* strip = element("kelto-tab-strip");
+    const auto in_view = [&](std::size_t index) {
+        const QRect shown(entry(index)->mapTo(strip, QPoint(0, 0)), entry(index)->size());
+        return strip->rect().contains(shown);
+    };
+    ASSERT_FALSE(in_view(0) && in_view(29));  // the strip is too narrow for all of them
+    for (const std::size_t active : {29u, 0u, 16u, 29u, 5u}) {
+        SCOPED_TRACE(active);
+        view.on_tab_click(active);
+        frame();
+        EXPECT_TRUE(in_view(active));
+    }
+    view.resize(700, 860);  // a narrower window keeps it in view too
+    frame();
+    EXPECT_TRUE(in_view(5));
+    view.close_tab(29);
+    view.close_tab(28);
+    view.on_tab_click(27);
+    frame();
+    EXPECT_TRUE(in_view(27));
+}
+
 TEST_F(TabsTest, WelcomeShowsWhenNoTabIsActive) {
     auto& view = make_view();
     frame();

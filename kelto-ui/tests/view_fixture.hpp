@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ protected:
         desktop = std::make_shared<FakeDesktopServices>();
         ViewServices services;
         services.desktop = desktop;
+        services.ai.timings = ai_timings;
         services.run_after = [this](QObject& owner, std::chrono::milliseconds delay, std::function<void()> task) {
             timers.push_back({delay, &owner, std::move(task)});
         };
@@ -47,6 +49,18 @@ protected:
         view_->resize(1360, 860);
         return *view_;
     }
+
+    // Shows the view as the active window with the key bindings in place, as the user meets it.
+    static KeltoAppView& shown_with_keys(KeltoAppView& view) {
+        register_key_bindings(view);
+        view.show();
+        view.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        return view;
+    }
+
+    // Destroys the view, as closing the window does.
+    void destroy_view() { view_.reset(); }
 
     // Runs the renders that handlers asked for.
     static void frame() { QCoreApplication::sendPostedEvents(); }
@@ -77,6 +91,7 @@ protected:
     TempDir files;
     std::shared_ptr<FakeDesktopServices> desktop;
     std::deque<PendingTimer> timers;
+    AiTimings ai_timings;
 
 private:
     std::unique_ptr<KeltoAppView> view_;

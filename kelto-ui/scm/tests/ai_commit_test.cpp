@@ -1,5 +1,6 @@
 // The AI commit message off screen: the AI button streams a fake Ollama server's answer into the
-// commit box, a failing server leaves the box as it was, and Free VRAM reports what it did.
+// commit box, which a start empties and a failure leaves holding what had arrived, and Free VRAM
+// reports what it did.
 
 #include "kelto-ai/tests/fake_servers.hpp"
 #include "kelto-kit/button.hpp"
@@ -119,35 +120,67 @@ TEST_F(AiCommitTest, TheAiButtonStreamsTokensIntoTheCommitBox) {
     EXPECT_EQ(find_element_as<Button>(*element("kelto-root"), "git-ai-gen")->label(), "AI Commit");
 }
 
-TEST_F(AiCommitTest, AFailingServerEndsInTheErrorTextAndLeavesTheBoxAsItWas) {
+TEST_F(AiCommitTest, AStartEmptiesTheBoxAndAFailureKeepsWhatWasStreamed) {
     auto& view = view_with_change();
     box().set_value("my own draft");
     chat_status = 404;
     click_ai();
+    EXPECT_EQ(box().value().toStdString(), "");  // emptied as soon as the diff was read
     run_generation(view);
     EXPECT_EQ(status_text(view), "AI commit failed: Ollama chat failed (404 Not Found): {\"error\":\"model not found\"}");
     EXPECT_TRUE(view.status->status_is_error);
     EXPECT_EQ(view.ai_status, "Error");
-    EXPECT_EQ(box().value().toStdString(), "my own draft");
+    EXPECT_EQ(box().value().toStdString(), "");
 
-    // Pieces streamed before a failure do not stay either.
+    // Pieces streamed before a failure stay, and a new request is taken at once.
     chat_status = 200;
     chat_lines = {"{\"message\":{\"content\":\"feat: half\"},\"done\":false}\n", "{\"error\":\"out of memory\"}\n"};
+    box().set_value("another draft");
     click_ai();
-    const auto seen = run_generation(view);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "feat: half"), seen.end());
+    EXPECT_EQ(box().value().toStdString(), "");
+    run_generation(view);
     EXPECT_EQ(status_text(view), "AI commit failed: Ollama error: out of memory");
-    EXPECT_EQ(box().value().toStdString(), "my own draft");
+    EXPECT_EQ(box().value().toStdString(), "feat: half");
 }
 
-TEST_F(AiCommitTest, AnAnswerThatCleansToNothingFailsInsteadOfWipingTheBox) {
+TEST_F(AiCommitTest, AnAnswerThatCleansToNothingFailsWithThePiecesLeftInTheBox) {
     auto& view = view_with_change();
-    box().set_value("keep me");
+    box().set_value("typed before");
     chat_lines = {"{\"message\":{\"content\":\"```\"},\"done\":true}\n"};
     click_ai();
     run_generation(view);
     EXPECT_EQ(status_text(view), "AI commit failed: The model returned an empty commit message");
-    EXPECT_EQ(box().value().toStdString(), "keep me");
+    EXPECT_EQ(box().value().toStdString(), "```");
+}
+
+TEST_F(AiCommitTest, NothingAfterTheEndOfAGenerationIsApplied) {
+    struct Case {
+        const char* name;
+        AiEvent end;
+        std::string box_after;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"done", AiEvent::done("feat: final"), "feat: final", "AI commit message ready."},
+        {"failed", AiEvent::failed("boom"), "feat: ", "AI commit failed: boom"},
+    };
+    auto& view = view_with_change();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.ai_generating = true;
+        auto [events, receiver] = make_channel<AiEvent>();
+        view.spawn_ai_commit_receiver(std::move(receiver));
+        events.send(AiEvent::token("feat: "));
+        events.send(c.end);
+        events.send(AiEvent::token("late"));
+        events.send(AiEvent::status("late status"));
+        events.send(AiEvent::failed("late failure"));
+        ASSERT_TRUE(wait_until([&] { return !view.ai_generating; }));
+        frame();
+        EXPECT_EQ(box().value().toStdString(), c.box_after);
+        EXPECT_EQ(status_text(view), c.status);
+        EXPECT_NE(view.ai_status, "late status");
+    }
 }
 
 TEST_F(AiCommitTest, CtrlAltGAndThePaletteStartTheSameGeneration) {
@@ -236,7 +269,7 @@ TEST_F(AiCommitTest, AGenerationThatEndsWithoutAWordStopsGenerating) {
     ASSERT_TRUE(wait_until([&] { return !view.ai_generating; }));
     EXPECT_EQ(status_text(view), "AI commit failed: the generation ended without a result");
     EXPECT_EQ(view.ai_status, "Error");
-    EXPECT_EQ(box().value().toStdString(), "draft");
+    EXPECT_EQ(box().value().toStdString(), "half");  // what had arrived stays
 }
 
 }  // namespace

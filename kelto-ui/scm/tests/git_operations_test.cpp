@@ -5,6 +5,8 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/text_area.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-git/tests/silent_server.hpp"
+#include "kelto-platform/tests/live_processes.hpp"
 #include "kelto-ui/scm/tests/scm_fixture.hpp"
 
 #include <httplib.h>
@@ -32,6 +34,24 @@ protected:
         other.commit_all("Their commit");
         other.git({"push", "-q"});
         return repo;
+    }
+
+    // A repository whose only remote accepts the connection and never answers.
+    KeltoAppView& view_with_a_silent_remote(const SilentServer& server) {
+        GitRepo& repo = add_repo("app");
+        repo.write("notes.txt", "a needle in the workspace\n");
+        repo.git({"remote", "add", "origin", server.url("git")});
+        auto& view = open_workspace_view();
+        view.active_repo = 0;
+        return view;
+    }
+
+    bool remote_buttons_disabled() {
+        frame();
+        bool all = true;
+        for (const char* id : {"git-commit-btn", "git-commit-push-btn", "git-pull", "git-push", "git-fetch"})
+            all = all && find_element_as<Button>(*element("kelto-root"), id)->is_disabled();
+        return all;
     }
 };
 
@@ -79,7 +99,7 @@ TEST_F(GitOperationsTest, EveryOperationEndsInItsStatusText) {
          [&] { return repo.read("a.txt") == "one\n" && app().unstaged.empty(); }},
         {"discard outside the repository", [&] { view.discard_file(path, "../x", true); }, "Discard failed: ", true},
         {"empty commit message", [&] { view.commit_input->set_value(" \n\t\n"); view.commit_active_repo(false); },
-         "Write or generate a commit message first.", true, [&] { return view.git_busy == 0; }},
+         "Write or generate a commit message first.", true, [&] { return view.git_busy() == 0; }},
         {"commit with nothing to commit", [&] { view.commit_input->set_value("Nothing"); view.commit_active_repo(false); },
          "Commit failed: ", true, [&] { return view.commit_input->value() == "Nothing"; }},
         {"commit", [&] { repo.write("b.txt", "b\n"); view.commit_input->set_value("\n  Add b\n\n"); view.commit_active_repo(false); },
@@ -115,7 +135,7 @@ TEST_F(GitOperationsTest, RemoteFailureAndOperationsWithoutAnActiveRepository) {
 
     view.git_push();
     settle(view);
-    EXPECT_TRUE(status_text(view).starts_with("Git push failed: git [\"push\"] failed: ")) << status_text(view);
+    EXPECT_TRUE(status_text(view).starts_with("Git push failed: git [\"push\", \"--progress\"] failed: ")) << status_text(view);
     EXPECT_TRUE(status_is_error(view));
 
     view.active_repo = 5;  // no active repository: nothing runs, nothing is shown
@@ -126,7 +146,7 @@ TEST_F(GitOperationsTest, RemoteFailureAndOperationsWithoutAnActiveRepository) {
     view.branch_input->set_value("topic");
     view.create_branch();
     view.run_command("git_stage_all");
-    EXPECT_EQ(view.git_busy, 0u);
+    EXPECT_EQ(view.git_busy(), 0u);
     EXPECT_EQ(status_text(view), "kept");
     view.generate_ai_commit();
     EXPECT_EQ(status_text(view), "No active repository selected.");
@@ -143,7 +163,7 @@ TEST_F(GitOperationsTest, CommitThatCannotBePushedIsStillReportedAsACommit) {
     view.commit_active_repo(true);
     settle(view);
     const std::string sha = repo.git({"rev-parse", "--short", "HEAD"}).substr(0, 7);
-    EXPECT_TRUE(status_text(view).starts_with(fmt::format("Committed ({}), push failed: git [\"push\"] failed: ", sha)))
+    EXPECT_TRUE(status_text(view).starts_with(fmt::format("Committed ({}), push failed: git [\"push\", \"--progress\"] failed: ", sha)))
         << status_text(view);
     EXPECT_TRUE(status_is_error(view));
     EXPECT_TRUE(view.commit_input->value().isEmpty());
@@ -185,7 +205,7 @@ TEST_F(GitOperationsTest, ResultsOfTheWorkspaceThatWasLeftAreDropped) {
     right.commit_all("Right");
     view.git_fetch();
     view.refresh_git();
-    EXPECT_EQ(view.git_busy, 2u);
+    EXPECT_EQ(view.git_busy(), 2u);
     view.open_workspace(next.path());  // before either result came back
     const std::string loaded = status_text(view);
     settle(view);
@@ -193,7 +213,7 @@ TEST_F(GitOperationsTest, ResultsOfTheWorkspaceThatWasLeftAreDropped) {
     EXPECT_TRUE(path_equal(view.repos[0].path, std::filesystem::canonical(right.path())));
     EXPECT_EQ(status_text(view), loaded);  // no "Git fetch completed." from the other workspace
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(view.git_busy, 0u);
+    EXPECT_EQ(view.git_busy(), 0u);
 }
 
 // A remote that asks for credentials, slowly.
@@ -234,8 +254,8 @@ TEST_F(GitOperationsTest, BusyCountsEveryJobAndACredentialPromptFailsAtOnce) {
 
     view.git_fetch();
     view.refresh_git();
-    EXPECT_EQ(view.git_busy, 2u);
-    ASSERT_TRUE(wait_until([&] { return view.git_busy == 1; }));  // the scan came back first
+    EXPECT_EQ(view.git_busy(), 2u);
+    ASSERT_TRUE(wait_until([&] { return view.git_busy() == 1; }));  // the scan came back first
     frame();
     EXPECT_TRUE(find_element_as<Button>(*element("kelto-root"), "git-fetch")->is_disabled());
     settle(view);
@@ -243,6 +263,76 @@ TEST_F(GitOperationsTest, BusyCountsEveryJobAndACredentialPromptFailsAtOnce) {
     EXPECT_NE(status_text(view).find("terminal prompts disabled"), std::string::npos) << status_text(view);
     EXPECT_FALSE(std::filesystem::exists(asked));
     EXPECT_FALSE(find_element_as<Button>(*element("kelto-root"), "git-fetch")->is_disabled());
+}
+
+// A fetch that hangs ends at the stall limit: the error says so, the busy count comes down and
+// the buttons come back.
+TEST_F(GitOperationsTest, AFetchThatNeverHearsBackEndsAtTheStallLimit) {
+    SilentServer server;
+    auto& view = view_with_a_silent_remote(server);
+    view.jobs.stall_limit = std::chrono::milliseconds(300);
+    view.git_fetch();
+    EXPECT_TRUE(remote_buttons_disabled());
+    settle(view);
+    EXPECT_EQ(status_text(view), R"x(Git fetch failed: git ["fetch", "--all", "--prune", "--progress"] failed: no progress for 300 ms)x");
+    EXPECT_TRUE(status_is_error(view));
+    EXPECT_EQ(view.git_busy(), 0u);
+    EXPECT_FALSE(find_element_as<Button>(*element("kelto-root"), "git-fetch")->is_disabled());
+    frame();
+    for (const char* id : {"git-commit-btn", "git-commit-push-btn", "git-pull", "git-push", "git-fetch"})
+        EXPECT_FALSE(find_element_as<Button>(*element("kelto-root"), id)->is_disabled()) << id;
+}
+
+// Closing the window while a fetch hangs (here with no stall limit in sight) does not wait for it:
+// its git is ended and nothing of it is left running.
+TEST_F(GitOperationsTest, ClosingTheWindowEndsAHungFetch) {
+    SilentServer server;
+    auto& view = view_with_a_silent_remote(server);
+    view.jobs.stall_limit = std::chrono::hours(1);
+    view.git_fetch();
+    ASSERT_TRUE(wait_until([&] { return server.accepted() >= 1; }));  // git is connected and waiting
+    const std::string repo = view.repos[view.active_repo].path.string();  // in git's arguments
+    ASSERT_FALSE(running_processes_mentioning(repo).empty());
+
+    QElapsedTimer closing;
+    closing.start();
+    destroy_view();
+    EXPECT_LT(closing.elapsed(), 30000);  // a generous bound: without the cancellation it takes an hour
+    EXPECT_TRUE(eventually_true([&] { return running_processes_mentioning(repo).empty(); }));
+}
+
+// Hung git work never holds the lane of the content search: ten fetches still hang when the search
+// has come back.
+TEST_F(GitOperationsTest, TenHungFetchesDoNotHoldUpAContentSearch) {
+    SilentServer server;
+    auto& view = view_with_a_silent_remote(server);
+    view.jobs.stall_limit = std::chrono::hours(1);
+    for (int i = 0; i < 10; ++i) view.git_fetch();
+    ASSERT_TRUE(wait_until([&] { return server.accepted() >= 10; }));
+    view.search_input->set_value("needle");
+    view.start_search();
+    ASSERT_TRUE(wait_until([&] { return !view.search_running; }));
+    ASSERT_EQ(view.search_results.size(), 1u);
+    EXPECT_EQ(view.search_results[0].preview, "a needle in the workspace");
+    EXPECT_EQ(view.git_busy(), 10u);  // every fetch is still waiting
+}
+
+// After a commit the open diff tabs of the repository show what is left: the staged side empties.
+TEST_F(GitOperationsTest, ACommitRefreshesTheOpenDiffTabs) {
+    GitRepo& repo = add_repo("app");
+    repo.write("a.txt", "one\ntwo\n");
+    repo.git({"add", "a.txt"});
+    auto& view = open_workspace_view();
+    view.active_repo = index_of(view, repo.path());
+    const auto root = repo_at(view, repo.path()).path;
+    view.open_file_diff(root, "a.txt", true, false);
+    ASSERT_EQ(std::get<FileDiffTab>(view.tabs.back()).hunks.size(), 1u);
+
+    view.commit_input->set_value("Add a line");
+    view.commit_active_repo(false);
+    settle(view);
+    ASSERT_TRUE(status_text(view).starts_with("Committed (")) << status_text(view);
+    EXPECT_TRUE(std::get<FileDiffTab>(view.tabs.back()).hunks.empty());
 }
 
 }  // namespace

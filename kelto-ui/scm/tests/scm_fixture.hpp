@@ -58,11 +58,11 @@ protected:
     static void settle(KeltoAppView& view) {
         QElapsedTimer waited;
         waited.start();
-        while (view.git_busy != 0 && waited.elapsed() < 30000) {
+        while (view.git_busy() != 0 && waited.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);
         }
-        ASSERT_EQ(view.git_busy, 0u) << "git jobs did not finish";
+        ASSERT_EQ(view.git_busy(), 0u) << "git jobs did not finish";
         frame();
     }
 

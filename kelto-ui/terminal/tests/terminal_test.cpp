@@ -5,12 +5,17 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/elided_label.hpp"
+#include "kelto-platform/tests/process_state.hpp"
 #include "kelto-ui/shell/actions.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QTest>
+
+#include <fmt/format.h>
 
 #include <chrono>
 #include <functional>
@@ -44,12 +49,7 @@ protected:
     }
 
     KeltoAppView& shown_view(std::optional<std::filesystem::path> start = std::nullopt) {
-        auto& view = make_view(std::move(start));
-        register_key_bindings(view);
-        view.show();
-        view.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
-        return view;
+        return shown_with_keys(make_view(std::move(start)));
     }
 
     QString tab_label(int index) {
@@ -246,6 +246,21 @@ TEST_F(TerminalTest, TabStripAndClosingKeepTheRightTabActive) {
     EXPECT_EQ(view.next_terminal_id, 5u);
 }
 
+TEST_F(TerminalTest, ClosingATabEndsTheJobsItsShellStarted) {
+    auto& view = shown_view();
+    view.new_terminal(files.path());
+    frame();
+    auto& session = *view.terminals[0].session;
+    session.write_input("sleep 777 & echo job:$!\r");
+    ASSERT_TRUE(eventually([&] { return session.visible_text().find("job:") != std::string::npos; }));
+    const std::string text = session.visible_text();
+    const long pid = std::stol(text.substr(text.rfind("job:") + 4));
+    ASSERT_TRUE(process_running(pid));
+    view.close_terminal(0);
+    frame();
+    EXPECT_TRUE(eventually([&] { return !process_running(pid); }));
+}
+
 TEST_F(TerminalTest, FolderPickerListsTheWorkspaceFoldersAndStartsTerminals) {
     files.mkdir("repo/.git");
     files.mkdir("plain");
@@ -282,6 +297,48 @@ TEST_F(TerminalTest, FolderPickerListsTheWorkspaceFoldersAndStartsTerminals) {
     EXPECT_EQ(view.overlay, OverlayKind::None);
     frame();
     EXPECT_FALSE(card->isVisible());
+}
+
+TEST_F(TerminalTest, FolderPickerShowsEveryRowThatFitsAndScrollsBeyond) {
+    for (const std::size_t count : {3u, 30u}) {
+        SCOPED_TRACE(count);
+        std::string folders;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string name = fmt::format("f{}-{}", count, i);
+            files.mkdir(name);
+            folders += fmt::format(R"({}{{"path": "{}"}})", i ? ", " : "", name);
+        }
+        const auto manifest = files.write(fmt::format("w{}.kelto-workspace", count), "{\"folders\": [" + folders + "]}");
+        auto& view = shown_view();
+        view.resize(1600, 1000);
+        view.show_terminal_folder_picker();  // first drawn with no folders at all
+        frame();
+        view.close_overlay();
+        frame();
+        view.open_workspace(manifest);
+        view.show_terminal_folder_picker();
+        frame();
+        auto* list = dynamic_cast<QScrollArea*>(find_element(view, "term-folder-list"));
+        ASSERT_NE(list, nullptr);
+        const QSize viewport = list->viewport()->size();
+        std::size_t whole_rows = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            QWidget* row = find_element(*list, "term-pick-root", static_cast<int>(i));
+            ASSERT_NE(row, nullptr);
+            const int top = row->mapTo(list->viewport(), QPoint(0, 0)).y();
+            if (top >= 0 && top + row->height() <= viewport.height()) ++whole_rows;
+        }
+        if (count == 3) {
+            EXPECT_EQ(whole_rows, 3u);
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+        } else {
+            // The card is as tall as it may be and its list scrolls to the rows beyond.
+            EXPECT_EQ(view.render_terminal_picker()->height(), view.render_terminal_picker()->maximumHeight());
+            EXPECT_GT(whole_rows, 5u);
+            EXPECT_LT(whole_rows, count);
+            EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+        }
+    }
 }
 
 TEST_F(TerminalTest, FolderPickerWithoutAWorkspace) {
