@@ -429,7 +429,7 @@ private:
     const bool case_sensitive_;
     const WalkOptions options_;
     const std::size_t max_results_;
-    const std::size_t workers_count_;
+    const std::size_t workers_count_;  // threads besides the caller, at most
     std::vector<std::unique_ptr<Folder>> roots_;
     std::vector<WalkedLine> found_;  // the caller's alone
 
@@ -440,11 +440,11 @@ private:
     TaskHeap listings_;
     TaskHeap files_;
     std::size_t waiting_files_ = 0;
-    std::size_t started_ = 0;  // threads
+    std::size_t started_ = 0;       // threads
+    std::size_t idle_ = 0;          // threads waiting for work
     std::size_t taken_hits_ = 0;    // by the caller
     std::size_t counted_hits_ = 0;  // in files done, not yet taken, with no task waiting before them when done
     std::vector<std::uint32_t> boundary_;  // the position of the last of those files in walk order
-    std::size_t idle_ = 0;
     const Stage* awaited_ = nullptr;  // what the caller waits for
     std::atomic<bool> stopping_{false};  // set under the lock; read without it only to skip work
 };
