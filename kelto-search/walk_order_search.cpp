@@ -45,6 +45,10 @@ constexpr std::uint32_t listing_task = static_cast<std::uint32_t>(-1);
 constexpr std::size_t max_batch = 8;          // files a thread takes at once
 constexpr std::size_t max_listing_batch = 4;  // folders a thread takes at once
 constexpr std::size_t files_per_thread = 8;   // files known and waiting before one more thread starts
+// Files searched ahead of the caller, and lines in them, at most: a caller held up by a slow file
+// must not let the other threads fill the memory with the lines of the rest of the workspace.
+constexpr std::size_t max_files_ahead = 4096;
+constexpr std::size_t max_hits_ahead = 100'000;
 
 // Listing a folder, or searching one of its files. In the heaps, the item also stands for the
 // folder's waiting sub-folders or files from it on.
@@ -185,10 +189,14 @@ public:
                 // The files done after it are taken too, with the lock taken once.
                 std::size_t end = index + 1;
                 while (end < folder.items.size() && !folder.items[end].folder && folder.items[end].stage == Stage::Done) ++end;
+                const bool room_before = room_ahead();
                 for (std::size_t i = index; i < end; ++i) {
                     if (folder.items[i].counted) counted_hits_ -= folder.items[i].hits.size();
                     taken_hits_ += folder.items[i].hits.size();
+                    hits_ahead_ -= folder.items[i].hits.size();
                 }
+                files_ahead_ -= end - index;
+                if (!room_before && room_ahead()) work_ready_.notify_all();
                 lock.unlock();
                 for (std::size_t i = index; i < end; ++i) take(folder, folder.items[i]);
                 levels.back().next = end;
@@ -230,8 +238,14 @@ private:
 
     // True when a task wanted waits. Under the lock.
     bool work_wanted() const {
-        return (!listings_.empty() && wanted(listings_.top())) || (!files_.empty() && wanted(files_.top()));
+        return (!listings_.empty() && wanted(listings_.top())) || file_wanted();
     }
+
+    // True when the first file waiting is wanted and the files searched ahead of the caller leave
+    // room: their lines are held until the caller takes them. Under the lock.
+    bool file_wanted() const { return !files_.empty() && wanted(files_.top()) && room_ahead(); }
+
+    bool room_ahead() const { return files_ahead_ < max_files_ahead && hits_ahead_ < max_hits_ahead; }
 
     // After a file is searched: when no task waits before it, its hits count towards knowing that
     // the lines wanted all lie before some point of the walk (`boundary_`). Under the lock.
@@ -318,7 +332,7 @@ private:
     // the lock rather than two. Under the lock, with a task waiting.
     std::vector<Task> take_batch() {
         const bool listing = !listings_.empty() && wanted(listings_.top());
-        const bool file = !files_.empty() && wanted(files_.top());
+        const bool file = file_wanted();
         const bool few_files = waiting_files_ < 2 * (workers_count_ + 1);
         const std::size_t threads = workers_count_ + 1;
         if (!file || (listing && (few_files || walks_before(listings_.top(), files_.top()))))
@@ -409,7 +423,11 @@ private:
     void complete(const Task& task) {
         Stage& stage = stage_of(task);
         stage = Stage::Done;
-        if (task.item != listing_task) count_hits(task);
+        if (task.item != listing_task) {
+            ++files_ahead_;
+            hits_ahead_ += task.folder->items[task.item].hits.size();
+            count_hits(task);
+        }
         if (awaited_ == &stage) settled_.notify_one();
         if (task.item != listing_task || stopping_) return;
         Folder& folder = *task.folder;
@@ -442,6 +460,8 @@ private:
     std::size_t waiting_files_ = 0;
     std::size_t started_ = 0;       // threads
     std::size_t idle_ = 0;          // threads waiting for work
+    std::size_t files_ahead_ = 0;   // searched and not yet taken by the caller
+    std::size_t hits_ahead_ = 0;    // in those files
     std::size_t taken_hits_ = 0;    // by the caller
     std::size_t counted_hits_ = 0;  // in files done, not yet taken, with no task waiting before them when done
     std::vector<std::uint32_t> boundary_;  // the position of the last of those files in walk order
