@@ -23,11 +23,17 @@ struct Folder;
 
 // One entry of a listed folder that the walk keeps.
 struct Item {
-    std::uint32_t entry;             // in the folder's listing
-    Stage stage = Stage::Waiting;    // a file's search; a sub-folder's listing has its own
-    std::vector<LineHit> hits;       // a file's, once searched
-    bool counted = false;            // its hits are in `counted_hits_`
-    std::unique_ptr<Folder> folder;  // a sub-folder's
+    explicit Item(std::uint32_t listed) : entry(listed) {}
+    // Moved only while the folder is being listed, before any other thread sees it.
+    Item(Item&& other) noexcept
+        : entry(other.entry), stage(other.stage.load(std::memory_order_relaxed)), hits(std::move(other.hits)),
+          counted(other.counted), folder(std::move(other.folder)) {}
+
+    std::uint32_t entry;                       // in the folder's listing
+    std::atomic<Stage> stage{Stage::Waiting};  // a file's search; a sub-folder's listing has its own
+    std::vector<LineHit> hits;                 // a file's, once searched
+    bool counted = false;                      // its hits are in `counted_hits_`
+    std::unique_ptr<Folder> folder;            // a sub-folder's
 };
 
 struct Folder {
@@ -36,7 +42,7 @@ struct Folder {
     std::string path;                     // ending with a separator
     std::vector<std::uint32_t> position;  // the workspace folder's index, then item indexes down to it
     IgnoreStack rules;                    // those above it; its own are added once it is listed
-    Stage stage = Stage::Waiting;         // its listing's
+    std::atomic<Stage> stage{Stage::Waiting};  // its listing's
     DirectoryListing listing;
     std::vector<Item> items;  // in listing order; not resized once listed, until all below is taken
 };
@@ -44,6 +50,7 @@ struct Folder {
 constexpr std::uint32_t listing_task = static_cast<std::uint32_t>(-1);
 constexpr std::size_t max_batch = 8;          // files a thread takes at once
 constexpr std::size_t max_listing_batch = 4;  // folders a thread takes at once
+constexpr std::size_t tally_every = 64;       // files the caller takes before it counts them under the lock
 constexpr std::size_t files_per_thread = 8;   // files known and waiting before one more thread starts
 // Files searched ahead of the caller, and lines in them, at most: a caller held up by a slow file
 // must not let the other threads fill the memory with the lines of the rest of the workspace.
@@ -179,34 +186,36 @@ public:
                     levels.pop_back();
                     continue;
                 }
+                // A task seen done needs no lock: what it wrote was written before it was marked so.
                 if (Folder* sub = folder.items[index].folder.get()) {
-                    settle(Task{sub, listing_task}, runner, lock);
-                    lock.unlock();
+                    if (sub->stage.load(std::memory_order_acquire) != Stage::Done) {
+                        settle(Task{sub, listing_task}, runner, lock);
+                        lock.unlock();
+                    }
                     levels.push_back({sub, 0});
                     continue;
                 }
-                settle(Task{&folder, static_cast<std::uint32_t>(index)}, runner, lock);
-                // The files done after it are taken too, with the lock taken once.
-                std::size_t end = index + 1;
-                while (end < folder.items.size() && !folder.items[end].folder && folder.items[end].stage == Stage::Done) ++end;
-                const bool room_before = room_ahead();
-                for (std::size_t i = index; i < end; ++i) {
-                    if (folder.items[i].counted) counted_hits_ -= folder.items[i].hits.size();
-                    taken_hits_ += folder.items[i].hits.size();
-                    hits_ahead_ -= folder.items[i].hits.size();
+                Item& item = folder.items[index];
+                if (item.stage.load(std::memory_order_acquire) != Stage::Done) {
+                    settle(Task{&folder, static_cast<std::uint32_t>(index)}, runner, lock);
+                    lock.unlock();
                 }
-                files_ahead_ -= end - index;
-                if (!room_before && room_ahead()) work_ready_.notify_all();
-                lock.unlock();
-                for (std::size_t i = index; i < end; ++i) take(folder, folder.items[i]);
-                levels.back().next = end;
+                untallied_.files += 1;
+                untallied_.hits += item.hits.size();
+                untallied_.counted += item.counted ? item.hits.size() : 0;
+                take(folder, item);
+                if (untallied_.files == tally_every) {
+                    lock.lock();
+                    tally();
+                    lock.unlock();
+                }
             }
         }
         return std::move(found_);
     }
 
 private:
-    static Stage& stage_of(const Task& task) {
+    static std::atomic<Stage>& stage_of(const Task& task) {
         return task.item == listing_task ? task.folder->stage : task.folder->items[task.item].stage;
     }
 
@@ -215,7 +224,8 @@ private:
     // heap), and other tasks while a thread is on it; it sleeps only when there is none left.
     void settle(const Task& task, Runner& runner, std::unique_lock<std::mutex>& lock) {
         lock.lock();
-        Stage& stage = stage_of(task);
+        tally();
+        std::atomic<Stage>& stage = stage_of(task);
         while (stage != Stage::Done) {
             if (stage == Stage::Waiting) {
                 run_batch(task.item == listing_task ? claim_listings(1) : claim_files(1), runner, lock);
@@ -260,6 +270,17 @@ private:
             boundary_ = file.folder->position;  // a copy: the folder may go before the search ends
             boundary_.push_back(file.item);
         }
+    }
+
+    // Counts the files the caller took since it last held the lock; under the lock.
+    void tally() {
+        const bool room_before = room_ahead();
+        taken_hits_ += untallied_.hits;
+        counted_hits_ -= untallied_.counted;
+        hits_ahead_ -= untallied_.hits;
+        files_ahead_ -= untallied_.files;
+        untallied_ = {};
+        if (!room_before && room_ahead()) work_ready_.notify_all();
     }
 
     void take(const Folder& folder, Item& item) {
@@ -405,8 +426,7 @@ private:
             runner.path.assign(folder.path).append(name);
             if (options_.entry_filter && !options_.entry_filter(WalkEntry{runner.path, name, entries[i].type})) continue;
             if (folder.rules.ignores(runner.path, name, is_dir, folder.root_size, runner.scratch)) continue;
-            Item& item = folder.items.emplace_back();
-            item.entry = i;
+            Item& item = folder.items.emplace_back(i);
             if (!is_dir) continue;
             item.folder = std::make_unique<Folder>();
             Folder& sub = *item.folder;
@@ -421,13 +441,13 @@ private:
 
     // Marks the task done and hands out the work it made known; under the lock.
     void complete(const Task& task) {
-        Stage& stage = stage_of(task);
-        stage = Stage::Done;
         if (task.item != listing_task) {
             ++files_ahead_;
             hits_ahead_ += task.folder->items[task.item].hits.size();
             count_hits(task);
         }
+        std::atomic<Stage>& stage = stage_of(task);
+        stage.store(Stage::Done, std::memory_order_release);
         if (awaited_ == &stage) settled_.notify_one();
         if (task.item != listing_task || stopping_) return;
         Folder& folder = *task.folder;
@@ -450,6 +470,9 @@ private:
     const std::size_t workers_count_;  // threads besides the caller, at most
     std::vector<std::unique_ptr<Folder>> roots_;
     std::vector<WalkedLine> found_;  // the caller's alone
+    struct Tally {
+        std::size_t files = 0, hits = 0, counted = 0;
+    } untallied_;  // the caller's: the files it took since it last held the lock
 
     std::mutex mutex_;  // guards everything below, and every stage
     std::condition_variable work_ready_, settled_;
@@ -465,7 +488,7 @@ private:
     std::size_t taken_hits_ = 0;    // by the caller
     std::size_t counted_hits_ = 0;  // in files done, not yet taken, with no task waiting before them when done
     std::vector<std::uint32_t> boundary_;  // the position of the last of those files in walk order
-    const Stage* awaited_ = nullptr;  // what the caller waits for
+    const std::atomic<Stage>* awaited_ = nullptr;  // what the caller waits for
     std::atomic<bool> stopping_{false};  // set under the lock; read without it only to skip work
 };
 
