@@ -3,6 +3,7 @@
 # the same filters: hidden files, ".ignore" files, ".gitignore" and "info/exclude" inside a
 # repository, the global excludes file never, the pruned folder names, links not followed, the
 # 2 MiB size limit, and binary files (a NUL byte) skipped as rg does without "-uuu".
+# Each row gives the wall time and the processor time (user + system) of both, and their ratios.
 # Usage: bash bench/compare_rg.sh [pairs]   (trees are kept under $KELTO_BENCH_DIR, default /tmp)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,7 +38,10 @@ echo "search tree: $(du -sb "$tree" | cut -f1 | awk '{printf "%.0f MB", $1/1e6}'
 absent=kelto_no_such_string_zq
 compare "search, no hit" "'$driver' search '$tree' $absent" "${rg_search[*]@Q} $absent '$tree'"
 compare "search -i, no hit" "'$driver' search '$tree' $absent -i" "${rg_search[*]@Q} -i $absent '$tree'"
-for query in Copyright return; do
+# "Copyright" has its hits early in the walk; "return" and "TODO" are dense, so the first 250 in
+# walk order are settled after a few hundred files.
+for query in Copyright return TODO; do
   compare "search '$query', 250 hits vs rg | head -n 250" "'$driver' search '$tree' $query 250" \
     "${rg_search[*]@Q} $query '$tree' | head -n 250"
 done
+compare "search 'TODO', every hit" "'$driver' search '$tree' TODO" "${rg_search[*]@Q} TODO '$tree'"

@@ -47,3 +47,21 @@ if [[ ! -d "$work/search-tree" ]]; then
   # rg --files leaves links out and the index keeps links to files: the trees hold none.
   find "$work/search-tree" -type l -delete
 fi
+if [[ ! -e "$work/search-tree.utf8" ]]; then
+  # rg searches text files that are not valid UTF-8 and the content search skips them: the tree
+  # holds none, so that both find the same lines.
+  python3 - "$work/search-tree" <<'PY'
+import os, sys
+for folder, _, names in os.walk(sys.argv[1]):
+    for name in names:
+        path = os.path.join(folder, name)
+        data = open(path, "rb").read(2 * 1024 * 1024 + 1)
+        if b"\0" in data[:2048] or len(data) > 2 * 1024 * 1024:
+            continue
+        try:
+            data.decode("utf-8")
+        except UnicodeDecodeError:
+            os.remove(path)
+PY
+  touch "$work/search-tree.utf8"
+fi

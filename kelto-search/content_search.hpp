@@ -26,9 +26,9 @@ struct SearchHit {
 // (ASCII letters compared without case unless `case_sensitive`), in folder, walk and line order,
 // one hit per line, at most `max_results`. Regular files over 2,097,152 bytes, files with a NUL in
 // their first 2,048 bytes and files that are not valid UTF-8 are skipped; so is anything that
-// cannot be read. Files are read and searched on several threads; the result is exactly that of
-// one sequential walk that stops at the last hit. Never fails; a stop request ends the walk early
-// with the hits found so far.
+// cannot be read. Folders are listed and files searched on several threads; the result is exactly
+// that of one sequential walk that stops at the last hit. Never fails; a stop request ends the
+// walk early with the hits found so far.
 std::vector<SearchHit> search_in_workspace(std::span<const WorkspaceFolder> folders, std::string_view query,
                                            bool case_sensitive, bool show_ignored, std::size_t max_results,
                                            std::stop_token stop = {});

@@ -27,7 +27,11 @@ public:
     // Reads at most `size` bytes into `out`: how many, 0 at the end of the file, -1 on failure.
     std::ptrdiff_t read(char* out, std::size_t size);
 
+    // The file's size when it was opened.
+    std::size_t size_when_opened() const { return size_; }
+
 private:
+    std::size_t size_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

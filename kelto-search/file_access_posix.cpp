@@ -23,7 +23,9 @@ bool ReadableFile::open(const std::string& path, std::size_t max_size) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) return false;
     struct stat info;
-    return fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= max_size;
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
+    size_ = static_cast<std::size_t>(info.st_size);
+    return size_ <= max_size;
 }
 
 std::ptrdiff_t ReadableFile::read(char* out, std::size_t size) {

@@ -41,8 +41,9 @@ bool ReadableFile::open(const std::string& path, std::size_t max_size) {
     if (handle == INVALID_HANDLE_VALUE) return false;
     handle_ = handle;
     FILE_STANDARD_INFO info;
-    return is_regular(handle, info) && info.EndOfFile.QuadPart >= 0 &&
-           static_cast<unsigned long long>(info.EndOfFile.QuadPart) <= max_size;
+    if (!is_regular(handle, info) || info.EndOfFile.QuadPart < 0) return false;
+    size_ = static_cast<std::size_t>(info.EndOfFile.QuadPart);
+    return static_cast<unsigned long long>(info.EndOfFile.QuadPart) <= max_size;
 }
 
 std::ptrdiff_t ReadableFile::read(char* out, std::size_t size) {

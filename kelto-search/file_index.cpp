@@ -9,8 +9,8 @@ namespace kelto {
 namespace {
 
 constexpr std::size_t chunk_size = 2048;
-// Listing folders is mostly waiting for the file system: two threads keep ahead of the walk, and
-// more only take processors from the content search (measured with bench/compare_rg.sh).
+// Listing folders is mostly waiting for the file system: two threads keep ahead of the walk
+// (measured with bench/compare_rg.sh).
 constexpr std::size_t listing_threads = 2;
 
 // True when the entry is a regular file once links are followed; a plain file needs no lookup.
@@ -32,13 +32,17 @@ bool walker_entry_filter(bool show_ignored, const WalkEntry& entry) {
     return !is_ignored_dir_name(entry.name);
 }
 
-DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ignored) {
+WalkOptions workspace_walk_options(bool show_ignored) {
     WalkOptions options;
     options.ignore_files = true;
     options.git_ignore = !show_ignored;
     options.entry_filter = [show_ignored](const WalkEntry& entry) { return walker_entry_filter(show_ignored, entry); };
     options.listing_threads = listing_threads;
-    return DirectoryWalker(root, std::move(options));
+    return options;
+}
+
+DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ignored) {
+    return DirectoryWalker(root, workspace_walk_options(show_ignored));
 }
 
 bool workspace_folder_exists(const std::filesystem::path& folder) {

@@ -25,9 +25,10 @@ struct WorkspaceFile {
 // is one of the pruned names.
 bool walker_entry_filter(bool show_ignored, const WalkEntry& entry);
 
-// The walker shared by the file index and the content search: hidden entries included, ".ignore"
+// The walk shared by the file index and the content search: hidden entries included, ".ignore"
 // rules always, ".gitignore" and "info/exclude" rules and the pruned folders only while ignored
 // folders are hidden, links not followed.
+WalkOptions workspace_walk_options(bool show_ignored);
 DirectoryWalker workspace_walker(const std::filesystem::path& root, bool show_ignored);
 
 // The regular files (links resolving to one included) of each folder in order, at most `limit`;

@@ -5,7 +5,12 @@
 #include "kelto-search/file_access.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kelto {
 namespace {
@@ -21,10 +26,10 @@ std::string preview_of(std::string_view line) {
     return std::string(trimmed.substr(0, cut)) + "\u2026";
 }
 
-// Where `needle` first occurs in `text`, or npos. The C library's memmem beats the standard find
-// where there is one; elsewhere the standard find does, and beats the Boyer-Moore-Horspool searcher
-// on source text.
-std::size_t find_bytes(std::string_view text, std::string_view needle) {
+// Where `needle` first occurs in `text`, or npos: the C library's memmem where there is one, which
+// beats the standard find, and elsewhere the standard find, which beats the Boyer-Moore-Horspool
+// searcher on source text.
+std::size_t find_bytes_plainly(std::string_view text, std::string_view needle) {
 #ifdef _WIN32
     return text.find(needle);
 #else
@@ -32,6 +37,33 @@ std::size_t find_bytes(std::string_view text, std::string_view needle) {
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
 #endif
 }
+
+#ifdef __SSE2__
+// Sixteen places at a time: only where the needle's first and last bytes both fit are the bytes
+// between compared. Source text rarely has both, so this runs several times faster than memmem.
+std::size_t find_bytes(std::string_view text, std::string_view needle) {
+    const std::size_t n = needle.size();
+    if (n < 2 || text.size() < n + 15) return find_bytes_plainly(text, needle);
+    const char* const data = text.data();
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    std::size_t at = 0;
+    for (; at + n + 15 <= text.size(); at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1));
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const std::size_t candidate = at + static_cast<std::size_t>(std::countr_zero(candidates));
+            if (std::memcmp(data + candidate + 1, needle.data() + 1, n - 2) == 0) return candidate;
+        }
+    }
+    const std::size_t found = find_bytes_plainly(text.substr(at), needle);
+    return found == std::string_view::npos ? found : at + found;
+}
+#else
+std::size_t find_bytes(std::string_view text, std::string_view needle) { return find_bytes_plainly(text, needle); }
+#endif
 
 constexpr std::size_t first_read_size = 16 * 1024;
 static_assert(first_read_size >= binary_sniff_size && first_read_size < max_searched_file_size);
@@ -120,6 +152,9 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
             sniffed = true;
             if (std::memchr(buffer_.get(), 0, binary_sniff_size) != nullptr) return false;
         }
+        // A short read that ends where the file ended when it was opened is its end: asking
+        // once more only to hear so costs a system call per file.
+        if (size == file.size_when_opened() && static_cast<std::size_t>(got) < wanted) break;
     }
     if (size > max_searched_file_size) return false;
     out = std::string_view(buffer_.get(), size);

@@ -11,7 +11,7 @@
 // a file the last matching line. The global git excludes file is never read.
 
 #include "kelto-search/directory_listing.hpp"
-#include "kelto-search/ignore_rules.hpp"
+#include "kelto-search/ignore_stack.hpp"
 #include "kelto-search/listing_prefetch.hpp"
 
 #include <cstddef>
@@ -53,23 +53,14 @@ public:
     std::size_t relative_offset() const { return root_size_; }
 
 private:
-    struct IgnoreLevel {
-        std::string prefix;      // for folders above the root: the root's path below them, with "/"
-        std::size_t rel_offset;  // for folders in the walk: where the path below them starts
-        IgnoreRules ignore, gitignore, exclude;
-    };
     struct Frame {
         DirectoryListing listing;
         std::size_t next = 0;
         std::size_t base_size = 0;  // the folder's path with its trailing separator
-        std::size_t levels_size = 0;
-        std::size_t git_level = 0;
+        IgnoreStack::Mark rules;    // the rules in force before the folder was entered
     };
 
-    void add_levels_above_root();
     void enter_folder();
-    bool is_ignored(const WalkEntry& entry);
-    std::string_view text_for(const IgnoreLevel& level);
 
     WalkOptions options_;
     std::filesystem::path root_;
@@ -77,15 +68,11 @@ private:
     std::size_t root_size_ = 0;
     std::vector<Frame> frames_;  // kept when a walk leaves a folder, to reuse their buffers
     std::size_t depth_ = 0;
-    std::vector<IgnoreLevel> levels_;
-    std::size_t git_level_ = no_repository;  // the level of the current repository's root
+    IgnoreStack rules_;
     bool started_ = false;
     bool descend_pending_ = false;
     std::string scratch_;
     WalkEntry entry_{};
-    std::unique_ptr<ListingPrefetcher> prefetcher_;
-
-    static constexpr std::size_t no_repository = static_cast<std::size_t>(-1);
-};
+    std::unique_ptr<ListingPrefetcher> prefetcher_;};
 
 }  // namespace kelto

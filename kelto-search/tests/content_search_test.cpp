@@ -71,6 +71,23 @@ TEST(FileSearcher, LinesPreviewsAndSkippedTexts) {
     EXPECT_EQ(searcher.search_text("hit\nhit\nhit\nhit\n", 3).size(), 3u);
 }
 
+// The query is found in every place of texts of every length around the sixteen bytes looked at
+// at once, and a near miss (its last byte changed) nowhere.
+TEST(FileSearcher, FindsTheQueryInEveryPlace) {
+    for (const std::string query : {"ab", "abc", "TODO", "needle_in_a_haystack"}) {
+        FileSearcher searcher(query, true);
+        for (std::size_t size = query.size(); size < 70; ++size) {
+            for (std::size_t at = 0; at + query.size() <= size; ++at) {
+                std::string text(size, 'a');
+                text.replace(at, query.size(), query);
+                EXPECT_EQ(searcher.search_text(text, 1).size(), 1u) << query << " at " << at << " of " << size;
+                text[at + query.size() - 1] = '#';
+                EXPECT_TRUE(searcher.search_text(text, 1).empty()) << query << " at " << at << " of " << size;
+            }
+        }
+    }
+}
+
 TEST(FileSearcher, FileSizeLimitAndLinks) {
     KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
