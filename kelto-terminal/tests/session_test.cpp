@@ -1,5 +1,5 @@
 #include "kelto-terminal/session.hpp"
-#include "kelto-platform/tests/process_state.hpp"
+#include "kelto-platform/tests/live_processes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -134,9 +134,9 @@ TEST(TerminalSession, ClosingEndsEveryJobTheShellStarted) {
     std::istringstream lines(session.visible_text());
     for (std::string line; std::getline(lines, line);) pids.push_back(std::stol(line.substr(line.find(':') + 1)));
     ASSERT_EQ(pids.size(), 2u);
-    for (const long pid : pids) ASSERT_TRUE(testing::process_running(pid)) << pid;
+    for (const long pid : pids) ASSERT_FALSE(testing::process_ended(pid)) << pid;
     started.session.reset();  // the tab's reference was the last one
-    for (const long pid : pids) EXPECT_TRUE(eventually([&] { return !testing::process_running(pid); })) << pid;
+    for (const long pid : pids) EXPECT_TRUE(eventually([&] { return testing::process_ended(pid); })) << pid;
 }
 
 TEST(TerminalSession, ClosingWhileTheChildFloodsEndsTheReader) {

@@ -5,7 +5,7 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/elided_label.hpp"
-#include "kelto-platform/tests/process_state.hpp"
+#include "kelto-platform/tests/live_processes.hpp"
 #include "kelto-ui/shell/actions.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
@@ -255,10 +255,10 @@ TEST_F(TerminalTest, ClosingATabEndsTheJobsItsShellStarted) {
     ASSERT_TRUE(eventually([&] { return session.visible_text().find("job:") != std::string::npos; }));
     const std::string text = session.visible_text();
     const long pid = std::stol(text.substr(text.rfind("job:") + 4));
-    ASSERT_TRUE(process_running(pid));
+    ASSERT_FALSE(process_ended(pid));
     view.close_terminal(0);
     frame();
-    EXPECT_TRUE(eventually([&] { return !process_running(pid); }));
+    EXPECT_TRUE(eventually([&] { return process_ended(pid); }));
 }
 
 TEST_F(TerminalTest, FolderPickerListsTheWorkspaceFoldersAndStartsTerminals) {
