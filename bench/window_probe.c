@@ -319,13 +319,15 @@ int main(int argc, char** argv) {
         } else if (event.type == damage_event + XDamageNotify) {
             const XDamageNotifyEvent* d = (const XDamageNotifyEvent*)&event;
             if (window_pid(d->drawable) == child) {
-                window = d->drawable;
-                damage = d->damage;
                 printf("first_frame %.2f\n", now_ms() - start);
+                fflush(stdout);
+                window = d->drawable;
+                // From now on every drawn rectangle, to see where it lands.
+                XDamageDestroy(dpy, d->damage);
+                damage = XDamageCreate(dpy, window, XDamageReportRawRectangles);
                 XWindowAttributes a;
                 XGetWindowAttributes(dpy, window, &a);
-                fprintf(stderr, "window_probe: window 0x%lx, %dx%d\n", window, a.width, a.height);
-                fflush(stdout);
+                counted_left = a.width * 3 / 10;
             }
         }
     }
