@@ -4,12 +4,14 @@
 #include "kelto-app/main_window.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-platform/command_line.hpp"
+#include "kelto-text/syntax_languages.hpp"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 int main(int argc, char** argv) {
     kelto::install_logging(kelto::log_filter_from_env(std::getenv("SPDLOG_LEVEL")), std::getenv("NO_COLOR"));
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
     kelto::install_kit(app);
 
     const auto main_window = kelto::open_main_window(std::move(start_path));
+    // Highlight queries take tens of milliseconds to compile: done off the UI thread, before a
+    // file is opened, not when it is. Quitting stops it after the language in hand.
+    std::jthread compile_languages([](std::stop_token stop) { kelto::compile_syntax_languages(stop); });
     // Start-up timing and screenshots: quit once the first frame is painted, optionally saving it.
     const char* exit_after = std::getenv("KELTO_EXIT_AFTER_FIRST_FRAME");
     const char* grab_path = std::getenv("KELTO_FIRST_FRAME_GRAB");

@@ -20,13 +20,11 @@ constexpr int kTopPadding = 4;
 constexpr double kMinFontSize = 6.0;
 constexpr double kMaxFontSize = 96.0;
 constexpr int kNoWrapWidth = 1 << 24;
-// Lines longer than this (minified files) are laid out a piece at a time: the piece of this many
-// bytes around what is shown, so a frame never lays out megabytes of one line.
+// Lines longer than this (minified files) are laid out a piece at a time: the piece around what
+// is shown, so a frame never lays out megabytes of one line.
 constexpr std::size_t kLongLineLimit = 8192;
-// How far a long line's piece reaches back before the byte it is laid out around.
-constexpr std::size_t kPieceLead = 1024;
-
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// How far a long line's piece reaches before and past what the viewport shows of it.
+constexpr std::size_t kPieceLead = 256;
 
 ThemeColor highlight_theme_color(HighlightKind kind) {
     switch (kind) {
@@ -184,12 +182,17 @@ std::pair<std::size_t, std::size_t> CodeEditor::line_piece(std::size_t line, std
     if (end - start <= kLongLineLimit) {
         return {start, end};
     }
+    // Shaping grows with the piece, and every keystroke shapes it: only as many bytes as the
+    // viewport can show (a row, or with soft wrap all rows, one byte a column) and a lead.
+    const std::size_t columns = static_cast<std::size_t>(text_width() / char_width_) + 1;
+    const std::size_t shown = soft_wrap_ ? columns * static_cast<std::size_t>(visible_rows() + 1) : columns;
+    const std::size_t length = std::min(end - start, std::min(kLongLineLimit, shown + 2 * kPieceLead));
     std::size_t from = std::clamp(around, start, end);
-    from = std::min(from - std::min(from - start, kPieceLead), end - kLongLineLimit);
+    from = std::min(from - std::min(from - start, kPieceLead), end - length);
     while (from > start && is_continuation_byte(buffer_.at(from))) {
         --from;  // cut at character boundaries
     }
-    std::size_t to = from + kLongLineLimit;
+    std::size_t to = from + length;
     while (to < end && to > from + 1 && is_continuation_byte(buffer_.at(to))) {
         --to;
     }

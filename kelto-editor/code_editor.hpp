@@ -83,6 +83,7 @@ protected:
 
 private:
     struct LaidOutLine;
+    struct NearbyText;
     enum class Unit { Character, Word };
 
     // Geometry.
@@ -115,6 +116,8 @@ private:
     void move_caret(std::size_t offset, bool extend, bool keep_column = false);
     std::pair<std::size_t, std::size_t> selected_range() const;
     std::pair<std::size_t, std::size_t> word_at(std::size_t offset) const;
+    // The line's characters within `reach` bytes either side of offset, cut at character boundaries.
+    NearbyText nearby_text(std::size_t line, std::size_t offset, std::size_t reach) const;
 
     // Editing.
     struct Replacement {

@@ -13,6 +13,8 @@ namespace kelto {
 // Columns per tab stop, for drawing and for Tab.
 constexpr int kTabWidth = 4;
 
+inline bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 struct CodeEditor::LaidOutLine {
     std::size_t line = 0;
     // The bytes laid out: the whole line, or a piece of a long one.
@@ -30,6 +32,14 @@ struct CodeEditor::LaidOutLine {
         QTextLine row = layout->lineForTextPosition(unit_of(offset));
         return row.isValid() ? row : layout->lineAt(layout->lineCount() - 1);
     }
+};
+
+// The characters of a line near an offset, decoded for caret motion.
+struct CodeEditor::NearbyText {
+    std::size_t start = 0;  // the first decoded byte
+    DisplayLine display;
+    bool reaches_start = true;  // the text starts at the line's start
+    bool reaches_end = true;    // and ends at its display end
 };
 
 }  // namespace kelto

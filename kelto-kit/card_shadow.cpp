@@ -1,0 +1,112 @@
+#include "kelto-kit/card_shadow.hpp"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <vector>
+
+namespace kelto {
+namespace {
+
+constexpr int kBlur = 24;      // how far the shadow reaches past the card
+constexpr int kOffsetY = 8;    // the light comes from above
+constexpr int kAlpha = 110;    // darkness under the card
+
+// Three passes of a box blur along rows and columns of the alpha channel: close to a Gaussian.
+void blur_alpha(QImage& image, int radius) {
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line;
+    auto pass = [&](int count, int length, auto&& at) {
+        line.resize(static_cast<std::size_t>(length));
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < length; ++k) line[static_cast<std::size_t>(k)] = qAlpha(at(i, k));
+            int sum = 0;
+            for (int k = -radius; k <= radius; ++k) sum += line[static_cast<std::size_t>(std::clamp(k, 0, length - 1))];
+            for (int k = 0; k < length; ++k) {
+                at(i, k) = qRgba(0, 0, 0, sum / (2 * radius + 1));
+                sum += line[static_cast<std::size_t>(std::min(k + radius + 1, length - 1))];
+                sum -= line[static_cast<std::size_t>(std::max(k - radius, 0))];
+            }
+        }
+    };
+    auto pixel = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(image.scanLine(y))[x]; };
+    for (int round = 0; round < 3; ++round) {
+        pass(h, w, [&](int y, int x) -> QRgb& { return pixel(x, y); });
+        pass(w, h, [&](int x, int y) -> QRgb& { return pixel(x, y); });
+    }
+}
+
+}  // namespace
+
+CardShadow::CardShadow(QWidget& card, int radius) : QWidget(card.parentWidget()), card_(card) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // A card of the smallest size that still has its rounded corners, blurred once.
+    const int corner = kBlur + radius;
+    const int side = 2 * corner + 1;
+    blurred_ = QImage(side + 2 * kBlur, side + 2 * kBlur, QImage::Format_ARGB32);
+    blurred_.fill(Qt::transparent);
+    {
+        QPainter painter(&blurred_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, kAlpha));
+        painter.drawRoundedRect(QRectF(2 * kBlur, 2 * kBlur, side - 2 * kBlur, side - 2 * kBlur), radius, radius);
+    }
+    blur_alpha(blurred_, kBlur / 3);
+    blurred_ = blurred_.copy(kBlur, kBlur, side, side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    card.installEventFilter(this);
+    connect(&card, &QObject::destroyed, this, &QObject::deleteLater);
+    follow();
+}
+
+void CardShadow::follow() {
+    if (parentWidget() != card_.parentWidget()) setParent(card_.parentWidget());
+    if (!parentWidget()) {
+        hide();
+        return;
+    }
+    setGeometry(card_.geometry().adjusted(-kBlur, -kBlur + kOffsetY, kBlur, kBlur + kOffsetY));
+    setVisible(!card_.isHidden());
+    stackUnder(&card_);
+}
+
+bool CardShadow::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+        case QEvent::ParentChange: follow(); break;
+        default: break;
+    }
+    return false;
+}
+
+void CardShadow::paintEvent(QPaintEvent*) {
+    // Nine pieces: the corners as they are, the sides and the middle stretched.
+    QPainter painter(this);
+    const int corner = (blurred_.width() - 1) / 2;
+    const int w = width();
+    const int h = height();
+    const int inner_w = std::max(0, w - 2 * corner);
+    const int inner_h = std::max(0, h - 2 * corner);
+    const int xs[] = {0, corner, w - corner};
+    const int ys[] = {0, corner, h - corner};
+    const int widths[] = {corner, inner_w, corner};
+    const int heights[] = {corner, inner_h, corner};
+    const int source_xs[] = {0, corner, corner + 1};
+    const int source_widths[] = {corner, 1, corner};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (widths[column] <= 0 || heights[row] <= 0) continue;
+            painter.drawImage(QRect(xs[column], ys[row], widths[column], heights[row]), blurred_,
+                              QRect(source_xs[column], source_xs[row], source_widths[column], source_widths[row]));
+        }
+    }
+}
+
+}  // namespace kelto
