@@ -89,12 +89,14 @@ pagedowns() { for _ in $(seq "$keys"); do printf ' Next'; done; }
 open_file() { echo "key ctrl+p;idle 300;type $1;sleep 300;idle 300;key Return;sleep 1500;idle 300"; }
 
 probe() { "$work/probe" "$@" 2>/dev/null; }
-# Every run starts with a fresh configuration; "tool label ms" lines go to the results.
+# Every run starts with a fresh configuration; "tool label ms" lines go to the results. Only the
+# runs on the 10,000-file folder and of the bare window keep their first frame.
 run() {
   local tool="$1"
   shift
   rm -rf "$work/config" && mkdir -p "$work/config"
-  XDG_CONFIG_HOME="$work/config" probe "$@" | sed "s/^/$tool /" >>"$work/results" || echo "a $tool run failed" >&2
+  XDG_CONFIG_HOME="$work/config" probe "$@" | grep -v '^first_frame' | sed "s/^/$tool /" >>"$work/results" ||
+    echo "a $tool run failed" >&2
   rm -f "$work/files"/.*.kate-swp  # kate leaves them when killed
 }
 kelto_edit() {
@@ -110,8 +112,14 @@ kelto_quick_open() {
   run kelto "sleep 2000;idle 300;key ctrl+p;idle 300;chars quick_key docreadme;key Escape;idle 300;key ctrl+p;idle 300;chars quick_key pyinit" \
     -- "$kelto" "$work/workspace"
 }
-kelto_start() { run kelto "idle 100" -- "$kelto" "$work/folder"; }
-bare_start() { run bare "idle 100" -- "$work/bare"; }
+start() {
+  local tool="$1"
+  shift
+  rm -rf "$work/config" && mkdir -p "$work/config"
+  XDG_CONFIG_HOME="$work/config" probe "idle 100" -- "$@" | sed "s/^/$tool /" >>"$work/results"
+}
+kelto_start() { start kelto "$kelto" "$work/folder"; }
+bare_start() { start bare "$work/bare"; }
 
 : >"$work/results"
 for i in $(seq "$pairs"); do

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -265,6 +266,36 @@ CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<
     return out;
 }
 
+const CodeEditor::LaidOutLine& CodeEditor::lay_out_for_paint(std::size_t line, const std::vector<StyleSpan>& spans,
+                                                              std::size_t around, std::vector<PaintedLine>& painted) {
+    const auto [from, to] = line_piece(line, around);
+    PaintedLine key{.bytes = buffer_.slice(from, to - from), .offset_in_line = from - buffer_.line_start(line)};
+    auto first = std::lower_bound(spans.begin(), spans.end(), from,
+                                  [](const StyleSpan& span, std::size_t at) { return span.end <= at; });
+    for (auto span = first; span != spans.end() && span->start < to; ++span) {
+        key.spans.push_back({std::max(span->start, from) - from, std::min(span->end, to) - from, span->kind});
+    }
+    // The line being composed in an input method is laid out afresh each time.
+    const bool composing = !preedit_.isEmpty() && buffer_.line_of(caret_) == line;
+    auto same = std::find_if(painted_lines_.begin(), painted_lines_.end(), [&](const PaintedLine& old) {
+        return old.laid.layout && old.offset_in_line == key.offset_in_line && old.bytes == key.bytes &&
+               old.spans == key.spans;
+    });
+    if (!composing && same != painted_lines_.end()) {
+        key.laid = std::move(same->laid);
+        key.laid.line = line;
+        key.laid.start = from;
+        key.laid.end = to;
+    } else {
+        key.laid = lay_out(line, &spans, around);
+    }
+    if (composing) {
+        key.bytes.clear();  // never matched again
+    }
+    painted.push_back(std::move(key));
+    return painted.back().laid;
+}
+
 std::optional<std::size_t> CodeEditor::offset_at(QPoint point) const {
     const int x = point.x() - text_left() + horizontalScrollBar()->value();
     int y = kTopPadding;
@@ -397,12 +428,23 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     const int gutter = gutter_width();
     const bool show_caret = hasFocus() && caret_shown_;
 
+    // Layouts depend on the font, the wrap width and the theme's colours besides the text.
+    std::size_t layout_inputs = std::hash<double>{}(font_size_) ^ (std::hash<int>{}(soft_wrap_ ? text_width() : -1) << 1);
+    for (int kind = 0; kind <= static_cast<int>(HighlightKind::DiffRemoved); ++kind) {
+        layout_inputs = layout_inputs * 31 + theme().color(highlight_theme_color(static_cast<HighlightKind>(kind))).rgba();
+    }
+    if (layout_inputs != painted_for_) {
+        painted_lines_.clear();
+        painted_for_ = layout_inputs;
+    }
+    std::vector<PaintedLine> painted;
+    painted.reserve(static_cast<std::size_t>(visible_rows()) + 1);
     std::vector<std::pair<int, std::size_t>> numbers;
     int widest = widest_line_;
     int y = kTopPadding;
     painter.setClipRect(QRect(gutter, 0, area.width() - gutter, area.height()));
     for (std::size_t line = first; line < count && y < area.height(); ++line) {
-        LaidOutLine laid = lay_out(line, &spans, byte_near_x(line, scrolled));
+        const LaidOutLine& laid = lay_out_for_paint(line, spans, byte_near_x(line, scrolled), painted);
         const int height = laid.rows * line_height_;
         if (line == caret_line && selection_from == selection_to) {
             painter.fillRect(QRect(gutter, y, area.width() - gutter, height), t.color(ThemeColor::EditorCurrentLine));
@@ -439,6 +481,8 @@ void CodeEditor::paintEvent(QPaintEvent*) {
         numbers.emplace_back(y, line);
         y += height;
     }
+
+    painted_lines_ = std::move(painted);
 
     painter.setClipping(false);
     painter.fillRect(QRect(0, 0, gutter, area.height()), t.color(ThemeColor::EditorBackground));

@@ -2,6 +2,8 @@
 // Private to the code editor's sources: one buffer line laid out for drawing and hit-testing.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QTextLayout>
 
@@ -32,6 +34,15 @@ struct CodeEditor::LaidOutLine {
         QTextLine row = layout->lineForTextPosition(unit_of(offset));
         return row.isValid() ? row : layout->lineAt(layout->lineCount() - 1);
     }
+};
+
+// A line as the last frame laid it out, kept while its bytes and styles stay the same: a keystroke
+// changes one line, and shaping all the others again would be most of the frame.
+struct CodeEditor::PaintedLine {
+    std::string bytes;             // the laid-out piece's bytes
+    std::vector<StyleSpan> spans;  // its styles, from the piece's start
+    std::size_t offset_in_line = 0;
+    LaidOutLine laid;
 };
 
 // The characters of a line near an offset, decoded for caret motion.

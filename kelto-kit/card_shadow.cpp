@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace kelto {
@@ -38,25 +39,32 @@ void blur_alpha(QImage& image, int radius) {
     }
 }
 
-}  // namespace
-
-CardShadow::CardShadow(QWidget& card, int radius) : QWidget(card.parentWidget()), card_(card) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    // A card of the smallest size that still has its rounded corners, blurred once.
-    const int corner = kBlur + radius;
-    const int side = 2 * corner + 1;
-    blurred_ = QImage(side + 2 * kBlur, side + 2 * kBlur, QImage::Format_ARGB32);
-    blurred_.fill(Qt::transparent);
+// The shadow of a card of the smallest size that still has its rounded corners, blurred once
+// per corner radius for the whole program (cards are made and painted on the UI thread).
+const QImage& shadow_picture(int radius) {
+    static std::map<int, QImage> pictures;
+    QImage& picture = pictures[radius];
+    if (!picture.isNull()) return picture;
+    const int side = 2 * (kBlur + radius) + 1;
+    QImage canvas(side + 2 * kBlur, side + 2 * kBlur, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
     {
-        QPainter painter(&blurred_);
+        QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, kAlpha));
         painter.drawRoundedRect(QRectF(2 * kBlur, 2 * kBlur, side - 2 * kBlur, side - 2 * kBlur), radius, radius);
     }
-    blur_alpha(blurred_, kBlur / 3);
-    blurred_ = blurred_.copy(kBlur, kBlur, side, side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    blur_alpha(canvas, kBlur / 3);
+    picture = canvas.copy(kBlur, kBlur, side, side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return picture;
+}
+
+}  // namespace
+
+CardShadow::CardShadow(QWidget& card, int radius) : QWidget(card.parentWidget()), card_(card), radius_(radius) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
     card.installEventFilter(this);
     connect(&card, &QObject::destroyed, this, &QObject::deleteLater);
     follow();
@@ -89,7 +97,8 @@ bool CardShadow::eventFilter(QObject*, QEvent* event) {
 void CardShadow::paintEvent(QPaintEvent*) {
     // Nine pieces: the corners as they are, the sides and the middle stretched.
     QPainter painter(this);
-    const int corner = (blurred_.width() - 1) / 2;
+    const QImage& blurred = shadow_picture(radius_);
+    const int corner = (blurred.width() - 1) / 2;
     const int w = width();
     const int h = height();
     const int inner_w = std::max(0, w - 2 * corner);
@@ -103,7 +112,7 @@ void CardShadow::paintEvent(QPaintEvent*) {
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             if (widths[column] <= 0 || heights[row] <= 0) continue;
-            painter.drawImage(QRect(xs[column], ys[row], widths[column], heights[row]), blurred_,
+            painter.drawImage(QRect(xs[column], ys[row], widths[column], heights[row]), blurred,
                               QRect(source_xs[column], source_xs[row], source_widths[column], source_widths[row]));
         }
     }

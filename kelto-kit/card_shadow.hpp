@@ -1,10 +1,9 @@
 #pragma once
 // The soft shadow under a floating card, drawn by a widget of its own stacked right under the
 // card. A graphics effect on the card would render the card and blur it again on every repaint
-// of anything inside it (each keystroke in a list card); this one blurs a small picture once and
-// stretches it, and repaints only when the card moves or changes size.
+// of anything inside it (each keystroke in a list card); this one blurs a small picture once per
+// corner radius, on the first paint, and stretches it.
 
-#include <QImage>
 #include <QWidget>
 
 namespace kelto {
@@ -22,7 +21,7 @@ private:
     void follow();
 
     QWidget& card_;
-    QImage blurred_;  // the shadow of a card just large enough for its corners
+    int radius_;
 };
 
 }  // namespace kelto

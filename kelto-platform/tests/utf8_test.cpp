@@ -44,7 +44,7 @@ TEST(Utf8, FindsAFaultWhereverItSitsInALongAsciiRun) {
         EXPECT_FALSE(is_valid_utf8(text)) << at;
         text.replace(at, 1, "\xC3\xA9");  // a valid two-byte character there instead
         EXPECT_EQ(valid_utf8_prefix(text), text.size()) << at;
-        text.back() = '\xC3';  // cut short at the end
+        text += '\xC3';  // a character cut short at the end
         EXPECT_EQ(valid_utf8_prefix(text), text.size() - 1) << at;
     }
 }
