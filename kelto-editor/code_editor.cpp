@@ -66,6 +66,9 @@ CodeEditor::CodeEditor(std::string_view language, std::string text, bool soft_wr
     setAttribute(Qt::WA_InputMethodEnabled);
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::IBeamCursor);
+    // The paint covers the whole viewport: nothing under it needs drawing first.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
         bar->setPalette(scroll_bar_palette(theme()));
     }
