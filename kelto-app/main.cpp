@@ -27,16 +27,21 @@ int main(int argc, char** argv) {
     kelto::install_kit(app);
 
     const auto main_window = kelto::open_main_window(std::move(start_path));
-    // Highlight queries take tens of milliseconds to compile: done off the UI thread, before a
-    // file is opened, not when it is. Quitting stops it after the language in hand.
-    std::jthread compile_languages([](std::stop_token stop) { kelto::compile_syntax_languages(stop); });
     // Start-up timing and screenshots: quit once the first frame is painted, optionally saving it.
     const char* exit_after = std::getenv("KELTO_EXIT_AFTER_FIRST_FRAME");
     const char* grab_path = std::getenv("KELTO_FIRST_FRAME_GRAB");
+    // Highlight queries take tens of milliseconds to compile: done off the UI thread once the
+    // first frame is up, before a file is opened rather than when it is. Quitting stops it after
+    // the language in hand.
+    std::jthread compile_languages;
     if (grab_path && *grab_path)
         kelto::quit_after_first_frame(main_window, QString::fromLocal8Bit(grab_path));
     else if (exit_after && std::string_view(exit_after) == "1")
         kelto::quit_after_first_frame(main_window, std::nullopt);
+    else
+        kelto::after_first_frame(main_window, [&compile_languages] {
+            compile_languages = std::jthread([](std::stop_token stop) { kelto::compile_syntax_languages(stop); });
+        });
 
     QApplication::exec();
     return 0;
