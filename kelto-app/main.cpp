@@ -4,12 +4,14 @@
 #include "kelto-app/main_window.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-platform/command_line.hpp"
+#include "kelto-text/syntax_languages.hpp"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 int main(int argc, char** argv) {
     kelto::install_logging(kelto::log_filter_from_env(std::getenv("SPDLOG_LEVEL")), std::getenv("NO_COLOR"));
@@ -28,10 +30,18 @@ int main(int argc, char** argv) {
     // Start-up timing and screenshots: quit once the first frame is painted, optionally saving it.
     const char* exit_after = std::getenv("KELTO_EXIT_AFTER_FIRST_FRAME");
     const char* grab_path = std::getenv("KELTO_FIRST_FRAME_GRAB");
+    // Highlight queries take tens of milliseconds to compile: done off the UI thread once the
+    // first frame is up, before a file is opened rather than when it is. Quitting stops it after
+    // the language in hand.
+    std::jthread compile_languages;
     if (grab_path && *grab_path)
         kelto::quit_after_first_frame(main_window, QString::fromLocal8Bit(grab_path));
     else if (exit_after && std::string_view(exit_after) == "1")
         kelto::quit_after_first_frame(main_window, std::nullopt);
+    else
+        kelto::after_first_frame(main_window, [&compile_languages] {
+            compile_languages = std::jthread([](std::stop_token stop) { kelto::compile_syntax_languages(stop); });
+        });
 
     QApplication::exec();
     return 0;

@@ -16,8 +16,7 @@ namespace {
 
 class FirstFrameWatcher : public QObject {
 public:
-    FirstFrameWatcher(QWidget& window, std::optional<QString> grab_path)
-        : QObject(&window), window_(window), grab_path_(std::move(grab_path)) {}
+    FirstFrameWatcher(QWidget& view, std::function<void()> then) : QObject(&view), then_(std::move(then)) {}
     // The view covers the window, so its paint is the first frame's.
 
     bool eventFilter(QObject*, QEvent* event) override {
@@ -25,16 +24,12 @@ public:
         seen_ = true;
         spdlog::info("first frame painted");
         // Act after the paint has been delivered, not inside it.
-        QTimer::singleShot(0, this, [this] {
-            if (grab_path_ && !window_.grab().save(*grab_path_)) spdlog::error("cannot save {}", grab_path_->toStdString());
-            QApplication::quit();
-        });
+        QTimer::singleShot(0, this, then_);
         return false;
     }
 
 private:
-    QWidget& window_;
-    std::optional<QString> grab_path_;
+    std::function<void()> then_;
     bool seen_ = false;
 };
 
@@ -49,8 +44,16 @@ MainWindow open_main_window(std::optional<std::filesystem::path> start_path) {
     return {window, view};
 }
 
+void after_first_frame(const MainWindow& main, std::function<void()> then) {
+    main.view->installEventFilter(new FirstFrameWatcher(*main.view, std::move(then)));
+}
+
 void quit_after_first_frame(const MainWindow& main, std::optional<QString> grab_path) {
-    main.view->installEventFilter(new FirstFrameWatcher(*main.window, std::move(grab_path)));
+    QWidget* window = main.window;
+    after_first_frame(main, [window, grab_path = std::move(grab_path)] {
+        if (grab_path && !window->grab().save(*grab_path)) spdlog::error("cannot save {}", grab_path->toStdString());
+        QApplication::quit();
+    });
 }
 
 }  // namespace kelto

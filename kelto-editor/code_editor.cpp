@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -20,13 +21,11 @@ constexpr int kTopPadding = 4;
 constexpr double kMinFontSize = 6.0;
 constexpr double kMaxFontSize = 96.0;
 constexpr int kNoWrapWidth = 1 << 24;
-// Lines longer than this (minified files) are laid out a piece at a time: the piece of this many
-// bytes around what is shown, so a frame never lays out megabytes of one line.
+// Lines longer than this (minified files) are laid out a piece at a time: the piece around what
+// is shown, so a frame never lays out megabytes of one line.
 constexpr std::size_t kLongLineLimit = 8192;
-// How far a long line's piece reaches back before the byte it is laid out around.
-constexpr std::size_t kPieceLead = 1024;
-
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// How far a long line's piece reaches before and past what the viewport shows of it.
+constexpr std::size_t kPieceLead = 256;
 
 ThemeColor highlight_theme_color(HighlightKind kind) {
     switch (kind) {
@@ -67,6 +66,9 @@ CodeEditor::CodeEditor(std::string_view language, std::string text, bool soft_wr
     setAttribute(Qt::WA_InputMethodEnabled);
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::IBeamCursor);
+    // The paint covers the whole viewport: nothing under it needs drawing first.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
         bar->setPalette(scroll_bar_palette(theme()));
     }
@@ -184,12 +186,17 @@ std::pair<std::size_t, std::size_t> CodeEditor::line_piece(std::size_t line, std
     if (end - start <= kLongLineLimit) {
         return {start, end};
     }
+    // Shaping grows with the piece, and every keystroke shapes it: only as many bytes as the
+    // viewport can show (a row, or with soft wrap all rows, one byte a column) and a lead.
+    const std::size_t columns = static_cast<std::size_t>(text_width() / char_width_) + 1;
+    const std::size_t shown = soft_wrap_ ? columns * static_cast<std::size_t>(visible_rows() + 1) : columns;
+    const std::size_t length = std::min(end - start, std::min(kLongLineLimit, shown + 2 * kPieceLead));
     std::size_t from = std::clamp(around, start, end);
-    from = std::min(from - std::min(from - start, kPieceLead), end - kLongLineLimit);
+    from = std::min(from - std::min(from - start, kPieceLead), end - length);
     while (from > start && is_continuation_byte(buffer_.at(from))) {
         --from;  // cut at character boundaries
     }
-    std::size_t to = from + kLongLineLimit;
+    std::size_t to = from + length;
     while (to < end && to > from + 1 && is_continuation_byte(buffer_.at(to))) {
         --to;
     }
@@ -260,6 +267,36 @@ CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<
     out.layout->endLayout();
     out.rows = std::max(1, out.layout->lineCount());
     return out;
+}
+
+const CodeEditor::LaidOutLine& CodeEditor::lay_out_for_paint(std::size_t line, const std::vector<StyleSpan>& spans,
+                                                              std::size_t around, std::vector<PaintedLine>& painted) {
+    const auto [from, to] = line_piece(line, around);
+    PaintedLine key{.bytes = buffer_.slice(from, to - from), .offset_in_line = from - buffer_.line_start(line)};
+    auto first = std::lower_bound(spans.begin(), spans.end(), from,
+                                  [](const StyleSpan& span, std::size_t at) { return span.end <= at; });
+    for (auto span = first; span != spans.end() && span->start < to; ++span) {
+        key.spans.push_back({std::max(span->start, from) - from, std::min(span->end, to) - from, span->kind});
+    }
+    // The line being composed in an input method is laid out afresh each time.
+    const bool composing = !preedit_.isEmpty() && buffer_.line_of(caret_) == line;
+    auto same = std::find_if(painted_lines_.begin(), painted_lines_.end(), [&](const PaintedLine& old) {
+        return old.laid.layout && old.offset_in_line == key.offset_in_line && old.bytes == key.bytes &&
+               old.spans == key.spans;
+    });
+    if (!composing && same != painted_lines_.end()) {
+        key.laid = std::move(same->laid);
+        key.laid.line = line;
+        key.laid.start = from;
+        key.laid.end = to;
+    } else {
+        key.laid = lay_out(line, &spans, around);
+    }
+    if (composing) {
+        key.bytes.clear();  // never matched again
+    }
+    painted.push_back(std::move(key));
+    return painted.back().laid;
 }
 
 std::optional<std::size_t> CodeEditor::offset_at(QPoint point) const {
@@ -394,12 +431,23 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     const int gutter = gutter_width();
     const bool show_caret = hasFocus() && caret_shown_;
 
+    // Layouts depend on the font, the wrap width and the theme's colours besides the text.
+    std::size_t layout_inputs = std::hash<double>{}(font_size_) ^ (std::hash<int>{}(soft_wrap_ ? text_width() : -1) << 1);
+    for (int kind = 0; kind <= static_cast<int>(HighlightKind::DiffRemoved); ++kind) {
+        layout_inputs = layout_inputs * 31 + theme().color(highlight_theme_color(static_cast<HighlightKind>(kind))).rgba();
+    }
+    if (layout_inputs != painted_for_) {
+        painted_lines_.clear();
+        painted_for_ = layout_inputs;
+    }
+    std::vector<PaintedLine> painted;
+    painted.reserve(static_cast<std::size_t>(visible_rows()) + 1);
     std::vector<std::pair<int, std::size_t>> numbers;
     int widest = widest_line_;
     int y = kTopPadding;
     painter.setClipRect(QRect(gutter, 0, area.width() - gutter, area.height()));
     for (std::size_t line = first; line < count && y < area.height(); ++line) {
-        LaidOutLine laid = lay_out(line, &spans, byte_near_x(line, scrolled));
+        const LaidOutLine& laid = lay_out_for_paint(line, spans, byte_near_x(line, scrolled), painted);
         const int height = laid.rows * line_height_;
         if (line == caret_line && selection_from == selection_to) {
             painter.fillRect(QRect(gutter, y, area.width() - gutter, height), t.color(ThemeColor::EditorCurrentLine));
@@ -436,6 +484,8 @@ void CodeEditor::paintEvent(QPaintEvent*) {
         numbers.emplace_back(y, line);
         y += height;
     }
+
+    painted_lines_ = std::move(painted);
 
     painter.setClipping(false);
     painter.fillRect(QRect(0, 0, gutter, area.height()), t.color(ThemeColor::EditorBackground));

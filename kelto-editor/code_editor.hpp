@@ -83,6 +83,8 @@ protected:
 
 private:
     struct LaidOutLine;
+    struct NearbyText;
+    struct PaintedLine;
     enum class Unit { Character, Word };
 
     // Geometry.
@@ -100,6 +102,10 @@ private:
     // the byte under x; with soft wrap, the caret on its line, the line's start on others.
     std::size_t byte_near_x(std::size_t line, int x) const;
     LaidOutLine lay_out(std::size_t line, const std::vector<StyleSpan>* spans, std::size_t around) const;
+    // lay_out for the paint, taken from the last frame's lines when the line is unchanged; the
+    // line moves into `painted`, which becomes the next frame's cache.
+    const LaidOutLine& lay_out_for_paint(std::size_t line, const std::vector<StyleSpan>& spans, std::size_t around,
+                                         std::vector<PaintedLine>& painted);
     // The runs of bytes the viewport shows (at most, as soft wrap may push the last lines out).
     std::vector<std::pair<std::size_t, std::size_t>> shown_runs() const;
     std::optional<std::size_t> offset_at(QPoint point) const;
@@ -115,6 +121,8 @@ private:
     void move_caret(std::size_t offset, bool extend, bool keep_column = false);
     std::pair<std::size_t, std::size_t> selected_range() const;
     std::pair<std::size_t, std::size_t> word_at(std::size_t offset) const;
+    // The line's characters within `reach` bytes either side of offset, cut at character boundaries.
+    NearbyText nearby_text(std::size_t line, std::size_t offset, std::size_t reach) const;
 
     // Editing.
     struct Replacement {
@@ -151,6 +159,9 @@ private:
     bool caret_shown_ = true;
     QTimer triple_click_;
     QPoint last_double_click_;
+    // The lines of the last frame, and what their layouts depend on besides their own text.
+    std::vector<PaintedLine> painted_lines_;
+    std::size_t painted_for_ = 0;
 };
 
 }  // namespace kelto

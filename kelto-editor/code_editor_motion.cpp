@@ -6,6 +6,7 @@
 
 #include "kelto-editor/code_editor.hpp"
 #include "kelto-editor/code_editor_layout.hpp"
+#include "kelto-editor/line_display.hpp"
 
 namespace kelto {
 
@@ -21,6 +22,10 @@ CharClass char_class(QChar c) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// How many bytes either side of the caret motion decodes first: the line around it, not all of a
+// minified file's megabyte line.
+constexpr std::size_t kMotionReach = 256;
 
 }  // namespace
 
@@ -46,30 +51,50 @@ void CodeEditor::move_caret(std::size_t offset, bool extend, bool keep_column) {
     viewport()->update();
 }
 
+CodeEditor::NearbyText CodeEditor::nearby_text(std::size_t line, std::size_t offset, std::size_t reach) const {
+    const std::size_t start = buffer_.line_start(line);
+    const std::size_t end = display_end(line);
+    offset = std::clamp(offset, start, end);
+    std::size_t from = offset - std::min(offset - start, reach);
+    std::size_t to = std::min(end, offset + reach);
+    // Cut at character boundaries (a character is at most four bytes).
+    for (int step = 0; step < 3 && from > start && is_continuation_byte(buffer_.at(from)); ++step) {
+        --from;
+    }
+    for (int step = 0; step < 3 && to < end && is_continuation_byte(buffer_.at(to)); ++step) {
+        ++to;
+    }
+    return {from, display_line(buffer_.slice(from, to - from)), from == start, to == end};
+}
+
 std::size_t CodeEditor::next_position(std::size_t offset, Unit unit) const {
     std::size_t line = buffer_.line_of(offset);
     std::size_t end = display_end(line);
     if (offset >= end) {
         return line + 1 < buffer_.line_count() ? buffer_.line_start(line + 1) : buffer_.size();
     }
-    std::size_t start = buffer_.line_start(line);
-    DisplayLine display = display_line(buffer_.slice(start, end - start));
-    const QString& text = display.text;
-    int at = display.unit_of_byte(offset - start);
-    if (unit == Unit::Character) {
-        at += text[at].isHighSurrogate() ? 2 : 1;
-    } else {
-        while (at < text.size() && char_class(text[at]) == CharClass::Space) {
-            ++at;
-        }
-        if (at < text.size()) {
-            CharClass run = char_class(text[at]);
-            while (at < text.size() && char_class(text[at]) == run) {
+    // Only the text near the caret is decoded; a word that runs past it is looked at wider.
+    for (std::size_t reach = kMotionReach;; reach *= 2) {
+        const NearbyText near = nearby_text(line, offset, reach);
+        const QString& text = near.display.text;
+        int at = near.display.unit_of_byte(offset - near.start);
+        if (unit == Unit::Character) {
+            at += text[at].isHighSurrogate() ? 2 : 1;
+        } else {
+            while (at < text.size() && char_class(text[at]) == CharClass::Space) {
                 ++at;
             }
+            if (at < text.size()) {
+                CharClass run = char_class(text[at]);
+                while (at < text.size() && char_class(text[at]) == run) {
+                    ++at;
+                }
+            }
+        }
+        if (at < text.size() || near.reaches_end) {
+            return near.start + near.display.byte_of(std::min<int>(at, static_cast<int>(text.size())));
         }
     }
-    return start + display.byte_of(std::min<int>(at, static_cast<int>(text.size())));
 }
 
 std::size_t CodeEditor::previous_position(std::size_t offset, Unit unit) const {
@@ -78,24 +103,28 @@ std::size_t CodeEditor::previous_position(std::size_t offset, Unit unit) const {
     if (offset <= start) {
         return line > 0 ? display_end(line - 1) : 0;
     }
-    std::size_t end = display_end(line);
-    DisplayLine display = display_line(buffer_.slice(start, end - start));
-    const QString& text = display.text;
-    int at = display.unit_of_byte(std::min(offset, end) - start);
-    if (unit == Unit::Character) {
-        at -= at >= 2 && text[at - 1].isLowSurrogate() ? 2 : 1;
-    } else {
-        while (at > 0 && char_class(text[at - 1]) == CharClass::Space) {
-            --at;
-        }
-        if (at > 0) {
-            CharClass run = char_class(text[at - 1]);
-            while (at > 0 && char_class(text[at - 1]) == run) {
+    offset = std::min(offset, display_end(line));
+    for (std::size_t reach = kMotionReach;; reach *= 2) {
+        const NearbyText near = nearby_text(line, offset, reach);
+        const QString& text = near.display.text;
+        int at = near.display.unit_of_byte(offset - near.start);
+        if (unit == Unit::Character) {
+            at -= at >= 2 && text[at - 1].isLowSurrogate() ? 2 : 1;
+        } else {
+            while (at > 0 && char_class(text[at - 1]) == CharClass::Space) {
                 --at;
             }
+            if (at > 0) {
+                CharClass run = char_class(text[at - 1]);
+                while (at > 0 && char_class(text[at - 1]) == run) {
+                    --at;
+                }
+            }
+        }
+        if (at > 0 || near.reaches_start) {
+            return near.start + near.display.byte_of(std::max(at, 0));
         }
     }
-    return start + display.byte_of(std::max(at, 0));
 }
 
 std::size_t CodeEditor::vertical_position(std::size_t offset, int rows) {
@@ -137,24 +166,27 @@ std::size_t CodeEditor::home_position(std::size_t offset) const {
 }
 
 std::pair<std::size_t, std::size_t> CodeEditor::word_at(std::size_t offset) const {
-    std::size_t line = buffer_.line_of(offset);
-    std::size_t start = buffer_.line_start(line);
-    DisplayLine display = display_line(buffer_.slice(start, display_end(line) - start));
-    const QString& text = display.text;
-    if (text.isEmpty()) {
-        return {offset, offset};
+    const std::size_t line = buffer_.line_of(offset);
+    for (std::size_t reach = kMotionReach;; reach *= 2) {
+        const NearbyText near = nearby_text(line, offset, reach);
+        const QString& text = near.display.text;
+        if (text.isEmpty()) {
+            return {offset, offset};
+        }
+        int at = std::min<int>(near.display.unit_of_byte(offset - near.start), static_cast<int>(text.size()) - 1);
+        CharClass run = char_class(text[at]);
+        int from = at;
+        int to = at;
+        while (from > 0 && char_class(text[from - 1]) == run) {
+            --from;
+        }
+        while (to < text.size() && char_class(text[to]) == run) {
+            ++to;
+        }
+        if ((from > 0 || near.reaches_start) && (to < text.size() || near.reaches_end)) {
+            return {near.start + near.display.byte_of(from), near.start + near.display.byte_of(to)};
+        }
     }
-    int at = std::min<int>(display.unit_of_byte(offset - start), static_cast<int>(text.size()) - 1);
-    CharClass run = char_class(text[at]);
-    int from = at;
-    int to = at;
-    while (from > 0 && char_class(text[from - 1]) == run) {
-        --from;
-    }
-    while (to < text.size() && char_class(text[to]) == run) {
-        ++to;
-    }
-    return {start + display.byte_of(from), start + display.byte_of(to)};
 }
 
 }  // namespace kelto

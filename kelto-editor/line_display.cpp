@@ -1,6 +1,8 @@
 #include "kelto-editor/line_display.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace kelto {
 
@@ -93,6 +95,16 @@ DisplayLine display_line(std::string_view bytes) {
 std::size_t character_count(std::string_view bytes) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < bytes.size(); ++count) {
+        // Runs of ASCII, a character a byte, are counted eight bytes at a time.
+        std::uint64_t word = 0;
+        while (at + sizeof word <= bytes.size() &&
+               (std::memcpy(&word, bytes.data() + at, sizeof word), (word & 0x8080808080808080ULL) == 0)) {
+            at += sizeof word;
+            count += sizeof word;
+        }
+        if (at == bytes.size()) {
+            return count;
+        }
         char32_t c = 0;
         std::size_t length = decode(bytes.substr(at), c);
         at += length == 0 ? 1 : length;

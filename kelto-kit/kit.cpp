@@ -1,12 +1,16 @@
 #include "kelto-kit/kit.hpp"
 
+#include "kelto-kit/icons.hpp"
 #include "kelto-kit/key_bindings.hpp"
 #include "kelto-kit/style_sheet.hpp"
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QWidget>
+
+#include <optional>
 
 namespace kelto {
 namespace {
@@ -44,6 +48,22 @@ QPalette kit_palette(const Theme& t) {
     return p;
 }
 
+// Fusion, with the kit's icon on the line edits' clear buttons: Fusion looks its own up anew for
+// every line edit made (milliseconds each, before the first frame).
+class KitStyle : public QProxyStyle {
+public:
+    KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+        if (icon != SP_LineEditClearButton) return QProxyStyle::standardIcon(icon, option, widget);
+        if (!clear_icon_) clear_icon_ = tinted_icon(QStringLiteral("icons/x.svg"), theme().color(ThemeColor::MutedForeground));
+        return *clear_icon_;
+    }
+
+private:
+    mutable std::optional<QIcon> clear_icon_;
+};
+
 void apply_style(QApplication& app, const Theme& t) {
     app.setPalette(kit_palette(t));
     app.setStyleSheet(kit_style_sheet(t));
@@ -54,7 +74,7 @@ void apply_style(QApplication& app, const Theme& t) {
 void install_kit(QApplication& app) {
     if (theme_host()) return;
     new ThemeHost(&app);
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new KitStyle);
     app.setFont(ui_font(kTextSm));
     apply_style(app, theme());
     install_key_routing(app);

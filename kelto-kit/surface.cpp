@@ -1,8 +1,8 @@
 #include "kelto-kit/surface.hpp"
 
+#include "kelto-kit/card_shadow.hpp"
 #include "kelto-kit/kit.hpp"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 namespace kelto {
@@ -10,16 +10,9 @@ namespace kelto {
 Surface::Surface(const SurfaceStyle& style, QWidget* parent) : QWidget(parent) { set_surface_style(style); }
 
 void Surface::set_surface_style(const SurfaceStyle& style) {
-    if (style.shadow != style_.shadow) {
-        QGraphicsDropShadowEffect* shadow = nullptr;
-        if (style.shadow) {
-            // One soft layer standing in for the cards' two-layer shadow.
-            shadow = new QGraphicsDropShadowEffect(this);
-            shadow->setBlurRadius(24);
-            shadow->setOffset(0, 8);
-            shadow->setColor(QColor(0, 0, 0, 110));
-        }
-        setGraphicsEffect(shadow);
+    if (style.shadow != style_.shadow || (style.shadow && style.radius != style_.radius)) {
+        delete shadow_;
+        shadow_ = style.shadow ? new CardShadow(*this, style.radius) : nullptr;
     }
     style_ = style;
     update();

@@ -3,9 +3,12 @@
 // optional card shadow: the containers panels and cards are made of.
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 namespace kelto {
+
+class CardShadow;
 
 struct SurfaceStyle {
     QColor background = Qt::transparent;
@@ -29,6 +32,7 @@ protected:
 
 private:
     SurfaceStyle style_;
+    QPointer<CardShadow> shadow_;  // a sibling under the card; gone with its parent
 };
 
 // A card floating over the window (menus, prompts, pickers) in the theme in force: the card

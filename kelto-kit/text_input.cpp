@@ -1,9 +1,7 @@
 #include "kelto-kit/text_input.hpp"
 
-#include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
 
-#include <QAction>
 #include <QKeyEvent>
 
 namespace kelto {
@@ -24,10 +22,7 @@ int font_for(InputSize size) { return size == InputSize::Default ? kTextSm : kTe
 
 TextInput::TextInput(const QString& placeholder, QWidget* parent) : QLineEdit(parent) {
     setPlaceholderText(placeholder);
-    setClearButtonEnabled(true);
-    // Qt names its clear action; give it the kit's icon.
-    if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
-        clear->setIcon(tinted_icon(QStringLiteral("icons/x.svg"), theme().color(ThemeColor::MutedForeground)));
+    setClearButtonEnabled(true);  // with the kit's icon, from the kit's style
     connect(this, &QLineEdit::textEdited, this, &TextInput::changed);
     set_input_size(InputSize::Default);
 }

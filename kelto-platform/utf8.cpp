@@ -1,6 +1,7 @@
 #include "kelto-platform/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace kelto {
 namespace {
@@ -35,29 +36,29 @@ long sequence_length(std::string_view s, std::size_t pos) {
     return static_cast<long>(need + 1);
 }
 
-}  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        // Fast path over ASCII runs.
-        if (static_cast<std::uint8_t>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const long len = sequence_length(bytes, pos);
-        if (len < 0) return false;
-        pos += static_cast<std::size_t>(len);
+// The first byte at or after `pos` that is not ASCII (or the end). Source text is mostly ASCII,
+// so it is skipped 16 bytes a step, at about the speed memory is read.
+std::size_t skip_ascii(std::string_view s, std::size_t pos) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    for (; pos + 16 <= s.size(); pos += 16) {
+        std::uint64_t words[2];
+        std::memcpy(words, s.data() + pos, sizeof words);
+        if (((words[0] | words[1]) & kHighBits) != 0) break;
     }
-    return true;
+    while (pos < s.size() && static_cast<std::uint8_t>(s[pos]) < 0x80) ++pos;
+    return pos;
 }
 
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
+
 std::size_t valid_utf8_prefix(std::string_view bytes) {
-    std::size_t pos = 0;
+    std::size_t pos = skip_ascii(bytes, 0);
     while (pos < bytes.size()) {
         const long len = sequence_length(bytes, pos);
         if (len < 0) break;
-        pos += static_cast<std::size_t>(len);
+        pos = skip_ascii(bytes, pos + static_cast<std::size_t>(len));
     }
     return pos;
 }

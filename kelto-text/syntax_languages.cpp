@@ -90,4 +90,13 @@ const SyntaxLanguage* find_syntax_language(std::string_view id) {
     return nullptr;
 }
 
+void compile_syntax_languages(std::stop_token stop) {
+    for (const Entry& entry : kLanguages) {
+        if (stop.stop_requested()) {
+            return;
+        }
+        entry.get();
+    }
+}
+
 }  // namespace kelto

@@ -2,6 +2,7 @@
 // The grammars and highlight queries compiled into the kit, by the language ids that document
 // loading assigns.
 
+#include <stop_token>
 #include <string_view>
 
 #include <tree_sitter/api.h>
@@ -21,5 +22,10 @@ struct SyntaxLanguage {
 // The language for an id, its queries compiled on first use and kept for the program's life;
 // null for ids without a grammar ("bash", "powershell", "text", "diff" and unknown ids).
 const SyntaxLanguage* find_syntax_language(std::string_view id);
+
+// Compiles every language's queries now (a few to tens of milliseconds each), so that opening a
+// file later finds them ready; meant for a worker thread at start-up. Stops between languages
+// once a stop is requested. A language asked for meanwhile waits for its own compile only.
+void compile_syntax_languages(std::stop_token stop);
 
 }  // namespace kelto

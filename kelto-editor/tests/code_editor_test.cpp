@@ -184,6 +184,66 @@ TEST(CodeEditor, KeyboardMotions) {
     }
 }
 
+TEST(CodeEditor, WordMotionsCrossWordsLongerThanTheTextLookedAtFirst) {
+    // Motion decodes the text near the caret first; words and blanks far longer still move whole.
+    const std::string word(3000, 'w');
+    const std::string blanks(2000, ' ');
+    const std::string text = "a " + word + blanks + "b\xC3\xA9";
+    Shown shown("text", text);
+    CodeEditor& editor = shown.editor;
+    editor.set_selection({2, 2});
+    press(editor, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(editor.selection().caret, 2 + word.size());
+    press(editor, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(editor.selection().caret, text.size());  // the blanks and "bé"
+    press(editor, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(editor.selection().caret, 2 + word.size() + blanks.size());
+    press(editor, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(editor.selection().caret, 2u);
+    press(editor, Qt::Key_Left);
+    press(editor, Qt::Key_Left);
+    EXPECT_EQ(editor.selection().caret, 0u);
+    editor.set_selection({text.size(), text.size()});
+    press(editor, Qt::Key_Left);  // one character of two bytes
+    EXPECT_EQ(editor.selection().caret, text.size() - 2);
+    press(editor, Qt::Key_Backspace);
+    EXPECT_EQ(editor.text(), "a " + word + blanks + "\xC3\xA9");
+}
+
+TEST(CodeEditor, AFrameDrawnFromKeptLinesEqualsOneDrawnAfresh) {
+    // Lines the last frame laid out are drawn again without laying them out anew; after edits
+    // that change lines and the colours of others, the frame must look as a new editor draws it.
+    std::string text = "/* all a comment\n";
+    for (int i = 0; i < 60; ++i) {
+        text += "let value" + std::to_string(i) + " = \"text\"; // note\n";
+    }
+    text += "*/\n";
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap);
+        Shown kept("typescript", text, wrap);
+        kept.editor.set_font_size(16);
+        kept.editor.highlighter().finish_parsing();
+        kept.editor.viewport()->grab();
+        press(kept.editor, Qt::Key_Delete);  // the comment is gone: the lines after it are code
+        press(kept.editor, Qt::Key_Down);
+        press(kept.editor, Qt::Key_End);
+        type(kept.editor, " x");
+        press(kept.editor, Qt::Key_Return);
+        kept.editor.highlighter().finish_parsing();
+        QApplication::processEvents();
+
+        Shown fresh("typescript", kept.editor.text(), wrap);
+        fresh.editor.set_font_size(16);
+        fresh.editor.set_selection(kept.editor.selection());
+        fresh.editor.highlighter().finish_parsing();
+        for (CodeEditor* editor : {&kept.editor, &fresh.editor}) {
+            editor->clearFocus();  // no caret in either
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(kept.editor.viewport()->grab().toImage(), fresh.editor.viewport()->grab().toImage());
+    }
+}
+
 TEST(CodeEditor, DoubleClickSelectsAWordAndTripleClickALine) {
     Shown shown("text", "alpha beta\ngamma\n");
     CodeEditor& editor = shown.editor;

@@ -1,5 +1,7 @@
 #include "kelto-platform/utf8.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace kelto {
@@ -31,6 +33,20 @@ TEST(Utf8, FindsTheFirstInvalidSequence) {
     EXPECT_EQ(valid_utf8_prefix("abc"), 3u);
     EXPECT_EQ(valid_utf8_prefix("caf\xC3\xA9\xE9t\xC3\xA9"), 5u);
     EXPECT_EQ(valid_utf8_prefix("ab\xE2\x82"), 2u);
+}
+
+TEST(Utf8, FindsAFaultWhereverItSitsInALongAsciiRun) {
+    // ASCII is checked many bytes at a time: a fault at any place among them is still found.
+    for (std::size_t at = 0; at < 40; ++at) {
+        std::string text(40, 'a');
+        text[at] = '\xFF';
+        EXPECT_EQ(valid_utf8_prefix(text), at) << at;
+        EXPECT_FALSE(is_valid_utf8(text)) << at;
+        text.replace(at, 1, "\xC3\xA9");  // a valid two-byte character there instead
+        EXPECT_EQ(valid_utf8_prefix(text), text.size()) << at;
+        text += '\xC3';  // a character cut short at the end
+        EXPECT_EQ(valid_utf8_prefix(text), text.size() - 1) << at;
+    }
 }
 
 TEST(Utf8, AsciiCaseFoldingLeavesOtherBytes) {

@@ -44,6 +44,8 @@ RailSlot::RailSlot(const QString& id, const QString& icon, const QString& toolti
 }
 
 void RailSlot::show_state(bool active, unsigned long long badge) {
+    if (shown_ == std::pair{active, badge}) return;
+    shown_ = std::pair{active, badge};
     const QColor bar = theme().color(active ? ThemeColor::Accent : ThemeColor::BarBackground);
     indicator_->setStyleSheet(
         QStringLiteral("background: %1; border: none; border-top-right-radius: 2px; border-bottom-right-radius: 2px;")

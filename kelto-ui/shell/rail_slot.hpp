@@ -4,6 +4,9 @@
 
 #include "kelto-ui/shell/view_types.hpp"
 
+#include <optional>
+#include <utility>
+
 #include <QWidget>
 
 class QFrame;
@@ -32,6 +35,8 @@ private:
     QFrame* indicator_;
     Button* button_;
     PillBadge* badge_;
+    // What show_state last showed: every frame passes it again, and restyling costs a repaint.
+    std::optional<std::pair<bool, unsigned long long>> shown_;
 };
 
 }  // namespace kelto
