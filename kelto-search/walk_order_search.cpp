@@ -23,11 +23,11 @@ struct Folder;
 
 // One entry of a listed folder that the walk keeps.
 struct Item {
-    explicit Item(std::uint32_t listed) : entry(listed) {}
+    // Defined once `Folder` is complete: they create and destroy the sub-folder's pointer.
+    explicit Item(std::uint32_t listed);
     // Moved only while the folder is being listed, before any other thread sees it.
-    Item(Item&& other) noexcept
-        : entry(other.entry), stage(other.stage.load(std::memory_order_relaxed)), hits(std::move(other.hits)),
-          counted(other.counted), folder(std::move(other.folder)) {}
+    Item(Item&& other) noexcept;
+    ~Item();
 
     std::uint32_t entry;                       // in the folder's listing
     std::atomic<Stage> stage{Stage::Waiting};  // a file's search; a sub-folder's listing has its own
@@ -46,6 +46,12 @@ struct Folder {
     DirectoryListing listing;
     std::vector<Item> items;  // in listing order; not resized once listed, until all below is taken
 };
+
+Item::Item(std::uint32_t listed) : entry(listed) {}
+Item::Item(Item&& other) noexcept
+    : entry(other.entry), stage(other.stage.load(std::memory_order_relaxed)), hits(std::move(other.hits)),
+      counted(other.counted), folder(std::move(other.folder)) {}
+Item::~Item() = default;
 
 constexpr std::uint32_t listing_task = static_cast<std::uint32_t>(-1);
 constexpr std::size_t max_batch = 8;          // files a thread takes at once
