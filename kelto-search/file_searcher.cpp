@@ -65,8 +65,9 @@ std::size_t find_bytes(std::string_view text, std::string_view needle) {
 std::size_t find_bytes(std::string_view text, std::string_view needle) { return find_bytes_plainly(text, needle); }
 #endif
 
-constexpr std::size_t first_read_size = 16 * 1024;
-static_assert(first_read_size >= binary_sniff_size && first_read_size < max_searched_file_size);
+// A file up to this size is read at once; a larger one first only as far as tells a binary file.
+constexpr std::size_t whole_read_size = 16 * 1024;
+static_assert(whole_read_size >= binary_sniff_size && whole_read_size < max_searched_file_size);
 
 // Matches starting in one block are found in that block's lower-cased copy.
 constexpr std::size_t fold_block_size = 16 * 1024;
@@ -140,9 +141,11 @@ bool FileSearcher::read_file(const std::string& path, EntryType type, std::strin
     }
     std::size_t size = 0;
     bool sniffed = false;
+    // A first small read of a larger file, so that a binary file is told before most of it is
+    // read: a small one is read whole, in one call either way.
+    const std::size_t first_read = file.size_when_opened() < whole_read_size ? whole_read_size : binary_sniff_size;
     while (size < capacity) {
-        // A first small read, so that a binary file is told before most of it is read.
-        const std::size_t wanted = (sniffed ? capacity : first_read_size) - size;
+        const std::size_t wanted = (sniffed ? capacity : first_read) - size;
         const std::ptrdiff_t got = file.read(buffer_.get() + size, wanted);
         if (got < 0) return false;
         if (got == 0) break;

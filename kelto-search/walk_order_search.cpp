@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -209,6 +210,7 @@ public:
                 untallied_.files += 1;
                 untallied_.hits += item.hits.size();
                 untallied_.counted += item.counted ? item.hits.size() : 0;
+                untallied_.counted_files += item.counted ? 1 : 0;
                 take(folder, item);
                 if (untallied_.files == tally_every) {
                     lock.lock();
@@ -263,19 +265,35 @@ private:
 
     bool room_ahead() const { return files_ahead_ < max_files_ahead && hits_ahead_ < max_hits_ahead; }
 
-    // After a file is searched: when no task waits before it, its hits count towards knowing that
-    // the lines wanted all lie before some point of the walk (`boundary_`). Under the lock.
+    // After a file is searched, wherever it lies: its hits count towards knowing that the lines
+    // wanted all lie up to some point of the walk (`boundary_`), unless it lies past that point
+    // already. Under the lock.
     void count_hits(const Task& file) {
         Item& item = file.folder->items[file.item];
         if (item.hits.empty()) return;
-        if ((!listings_.empty() && !walks_before(file, listings_.top())) || (!files_.empty() && !walks_before(file, files_.top())))
+        std::vector<std::uint32_t> position = file.folder->position;  // a copy: the folder may go first
+        position.push_back(file.item);
+        if (!boundary_.empty() && !walks_before(Position{position, listing_task}, Position{boundary_, listing_task}))
             return;
         item.counted = true;
         counted_hits_ += item.hits.size();
-        if (boundary_.empty() || walks_before(Position{boundary_, listing_task}, position_of(file))) {
-            boundary_ = file.folder->position;  // a copy: the folder may go before the search ends
-            boundary_.push_back(file.item);
-        }
+        counted_files_.emplace(std::move(position), item.hits.size());
+        settle_boundary();
+    }
+
+    // Once the lines taken and counted are enough, the lines wanted all lie up to the counted
+    // file where they first are: the tasks after it are not wanted, nor the lines counted after
+    // it. The caller never takes a file past that point, as it has all it wants before. Under
+    // the lock.
+    void settle_boundary() {
+        // With all it wants taken, the caller is done: there is no point left to find.
+        if (taken_hits_ + counted_hits_ < max_results_ || taken_hits_ >= max_results_) return;
+        std::size_t lines = taken_hits_;
+        auto last = counted_files_.begin();
+        while ((lines += last->second) < max_results_) ++last;
+        boundary_ = last->first;
+        for (auto after = std::next(last); after != counted_files_.end(); after = counted_files_.erase(after))
+            counted_hits_ -= after->second;
     }
 
     // Counts the files the caller took since it last held the lock; under the lock.
@@ -283,9 +301,12 @@ private:
         const bool room_before = room_ahead();
         taken_hits_ += untallied_.hits;
         counted_hits_ -= untallied_.counted;
+        // The caller takes files in walk order: the counted ones it took are the first.
+        counted_files_.erase(counted_files_.begin(), std::next(counted_files_.begin(), static_cast<long>(untallied_.counted_files)));
         hits_ahead_ -= untallied_.hits;
         files_ahead_ -= untallied_.files;
         untallied_ = {};
+        settle_boundary();
         if (!room_before && room_ahead()) work_ready_.notify_all();
     }
 
@@ -477,7 +498,7 @@ private:
     std::vector<std::unique_ptr<Folder>> roots_;
     std::vector<WalkedLine> found_;  // the caller's alone
     struct Tally {
-        std::size_t files = 0, hits = 0, counted = 0;
+        std::size_t files = 0, hits = 0, counted = 0, counted_files = 0;
     } untallied_;  // the caller's: the files it took since it last held the lock
 
     std::mutex mutex_;  // guards everything below, and every stage
@@ -492,8 +513,10 @@ private:
     std::size_t files_ahead_ = 0;   // searched and not yet taken by the caller
     std::size_t hits_ahead_ = 0;    // in those files
     std::size_t taken_hits_ = 0;    // by the caller
-    std::size_t counted_hits_ = 0;  // in files done, not yet taken, with no task waiting before them when done
-    std::vector<std::uint32_t> boundary_;  // the position of the last of those files in walk order
+    std::size_t counted_hits_ = 0;  // in files done and not yet taken, up to `boundary_` once it is known
+    // Those files by position, and their hits: the positions of files sort in walk order.
+    std::map<std::vector<std::uint32_t>, std::size_t> counted_files_;
+    std::vector<std::uint32_t> boundary_;  // the last position where the lines wanted may lie, once known
     const std::atomic<Stage>* awaited_ = nullptr;  // what the caller waits for
     std::atomic<bool> stopping_{false};  // set under the lock; read without it only to skip work
 };

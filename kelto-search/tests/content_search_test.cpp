@@ -101,14 +101,17 @@ TEST(FileSearcher, FileSizeLimitAndLinks) {
     EXPECT_TRUE(searcher.search_file(tmp.path().string(), EntryType::Symlink, 250).empty());
     EXPECT_TRUE(searcher.search_file((tmp / "missing").string(), EntryType::File, 250).empty());
 
-    // A NUL among the first 2,048 bytes makes a file binary, one after them does not, however
-    // the file is read.
-    std::string nul_inside(40000, 'a'), nul_after(40000, 'a');
-    nul_inside[2047] = nul_after[2048] = '\0';
-    nul_inside += "\nneedle\n";
-    nul_after += "\nneedle\n";
-    EXPECT_TRUE(searcher.search_file(tmp.write("nul_inside", nul_inside).string(), EntryType::File, 250).empty());
-    EXPECT_EQ(searcher.search_file(tmp.write("nul_after", nul_after).string(), EntryType::File, 250).size(), 1u);
+    // A NUL among the first 2,048 bytes makes a file binary, one after them does not, whether
+    // the file is small enough to be read at once or not.
+    for (const std::size_t size : {3000, 40000}) {
+        SCOPED_TRACE(size);
+        std::string nul_inside(size, 'a'), nul_after(size, 'a');
+        nul_inside[2047] = nul_after[2048] = '\0';
+        nul_inside += "\nneedle\n";
+        nul_after += "\nneedle\n";
+        EXPECT_TRUE(searcher.search_file(tmp.write("nul_inside", nul_inside).string(), EntryType::File, 250).empty());
+        EXPECT_EQ(searcher.search_file(tmp.write("nul_after", nul_after).string(), EntryType::File, 250).size(), 1u);
+    }
 }
 
 // "/proc/kallsyms" reports a size of 0 and then yields megabytes: the same as a file that grows
