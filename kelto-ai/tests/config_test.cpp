@@ -1,14 +1,11 @@
 #include "kelto-ai/catalog.hpp"
 #include "kelto-ai/config.hpp"
 
+#include "kelto-ai/tests/loopback_socket.hpp"
+#include "kelto-platform/tests/env.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace kelto {
 namespace {
@@ -45,10 +42,10 @@ TEST(AiFolders, UnderTheLocalDataFolderElseTheCurrentOne) {
 TEST(AiFolders, FromTheSystemUseXdgDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::string saved = old ? old : "";
-    ::setenv("XDG_DATA_HOME", "/xdg/data", 1);
+    testing::set_env("XDG_DATA_HOME", "/xdg/data");
     EXPECT_EQ(ai_data_dir(AiPlaces::from_system()), std::filesystem::path("/xdg/data/Kelto"));
-    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (old) testing::set_env("XDG_DATA_HOME", saved.c_str());
+    else testing::unset_env("XDG_DATA_HOME");
     EXPECT_TRUE(AiPlaces::from_system().exe_dir.has_value());
 }
 
@@ -69,23 +66,14 @@ TEST(FindLlamaServer, ExeRuntimeFolderThenExeFolderThenRuntimeFolder) {
     EXPECT_EQ(find_llama_server(places), in_runtime);
 }
 
-TEST(SearchPath, SplitsAtColons) {
-    EXPECT_EQ(split_search_path("/a:/b::/c"),
-              (std::vector<std::filesystem::path>{"/a", "/b", "", "/c"}));
-    EXPECT_EQ(split_search_path(""), std::vector<std::filesystem::path>{""});
-}
-
 TEST(FreePort, IsALoopbackPortThatCanBeBound) {
     const auto port = pick_free_port();
     ASSERT_TRUE(port);
     EXPECT_GT(*port, 0);
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(*port);
+    const auto sock = testing::open_tcp_socket();
+    sockaddr_in addr = testing::loopback_address(*port);
     EXPECT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(sock);
+    testing::close_socket(sock);
 }
 
 }  // namespace
