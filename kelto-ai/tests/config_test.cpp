@@ -39,6 +39,8 @@ TEST(AiFolders, UnderTheLocalDataFolderElseTheCurrentOne) {
     EXPECT_EQ(models_dir(places), std::filesystem::path("./Kelto/models"));
 }
 
+#ifndef _WIN32
+// Windows' own folders are the known folders, tested with the platform library.
 TEST(AiFolders, FromTheSystemUseXdgDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::string saved = old ? old : "";
@@ -48,19 +50,21 @@ TEST(AiFolders, FromTheSystemUseXdgDataHome) {
     else testing::unset_env("XDG_DATA_HOME");
     EXPECT_TRUE(AiPlaces::from_system().exe_dir.has_value());
 }
+#endif
 
 TEST(FindLlamaServer, ExeRuntimeFolderThenExeFolderThenRuntimeFolder) {
     const testing::TempDir dir;
+    const std::filesystem::path name(llama_server_file_name());
     AiPlaces places{.local_app_data = dir / "data", .exe_dir = dir / "bin"};
     EXPECT_FALSE(find_llama_server(places));
-    dir.mkdir("data/Kelto/runtime/llama-server");  // a folder is not a server
+    dir.mkdir("data/Kelto/runtime" / name);  // a folder is not a server
     EXPECT_FALSE(find_llama_server(places));
-    std::filesystem::remove(dir / "data/Kelto/runtime/llama-server");
-    const auto in_runtime = dir.write("data/Kelto/runtime/llama-server", "x");
+    std::filesystem::remove(dir / "data/Kelto/runtime" / name);
+    const auto in_runtime = dir.write("data/Kelto/runtime" / name, "x");
     EXPECT_EQ(find_llama_server(places), in_runtime);
-    const auto beside = dir.write("bin/llama-server", "x");
+    const auto beside = dir.write("bin" / name, "x");
     EXPECT_EQ(find_llama_server(places), beside);
-    const auto first = dir.write("bin/runtime/llama-server", "x");
+    const auto first = dir.write("bin/runtime" / name, "x");
     EXPECT_EQ(find_llama_server(places), first);
     places.exe_dir.reset();
     EXPECT_EQ(find_llama_server(places), in_runtime);

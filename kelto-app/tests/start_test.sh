@@ -10,13 +10,24 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/project one"
 # Fontconfig's process-long caches are not this program's leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen KELTO_EXIT_AFTER_FIRST_FRAME=1 \
-  timeout 60 "$@" "$kelto" "$work/project one" ignored-second-argument >"$work/log" 2>&1
 if (($#)); then
-  # Windows keeps the session in the roaming application data of the Wine prefix's user; the
-  # folder's unique parent tells this run's session from any other.
+  # Under Wine the program draws through Windows' own platform, on a virtual X screen, in a Wine
+  # prefix of its own: Wine programs of a prefix share one display, that of the first to start.
+  export WINEPREFIX="$work/wine"
+  wineserver="${1%/wine64}/wineserver64"
+  trap '"$wineserver" --kill 2>/dev/null || true; rm -rf "$work"' EXIT
+  run=(xvfb-run -a -s "-screen 0 1600x1000x24" "$@" "$kelto")
+  platform=windows
+else
+  run=("$kelto")
+  platform=offscreen
+fi
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM="$platform" KELTO_EXIT_AFTER_FIRST_FRAME=1 \
+  timeout 60 "${run[@]}" "$work/project one" ignored-second-argument >"$work/log" 2>&1
+if (($#)); then
+  # Windows keeps the session in the roaming application data of the Wine prefix's user.
   session=("$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Kelto/session.json)
-  grep -q "\"last_workspace\": \".*$(basename "$work")\\\\\\\\project one\"" "${session[0]}"
+  grep -qE '"last_workspace": ".*(\\\\|/)project one"' "${session[0]}"
 else
   grep -q '"last_workspace": ".*project one"' "$work/config/Kelto/session.json"
 fi
