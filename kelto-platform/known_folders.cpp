@@ -5,11 +5,9 @@
 
 #include <knownfolders.h>
 #include <shlobj.h>
+#endif
 
 #include <cstdlib>
-#else
-#include <cstdlib>
-#endif
 
 namespace kelto {
 
