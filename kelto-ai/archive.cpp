@@ -43,7 +43,16 @@ std::string_view stored_file_name(std::string_view name) {
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-// Why the entry's name is refused, if it is.
+// Windows opens these devices whatever the folder or extension ("bin/nul.dll" is the device).
+bool is_reserved_device_name(std::string_view part) {
+    std::string base = ascii_lowercase(part.substr(0, part.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul" || base == "conin$" || base == "conout$") return true;
+    return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '1' && base[3] <= '9';
+}
+
+// Why the entry's name is refused, if it is. The rules hold on every system, so an archive is
+// refused alike wherever it is opened.
 std::optional<std::string_view> unsafe_name(std::string_view name) {
     if (name.starts_with('/') || name.starts_with('\\')) return "an absolute name";
     if (name.size() >= 2 && name[1] == ':') return "an absolute name";
@@ -51,10 +60,25 @@ std::optional<std::string_view> unsafe_name(std::string_view name) {
     while (start <= name.size()) {
         auto end = name.find_first_of("/\\", start);
         if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return "a \"..\" component";
+        const std::string_view part = name.substr(start, end - start);
+        // Windows drops trailing dots and spaces, so "... " names the parent as ".." does.
+        const auto kept = part.find_last_not_of(". ");
+        if (part != "." && !part.empty() && kept == std::string_view::npos) return "a \"..\" component";
+        // A drive ("C:evil.dll" replaces the folder it is joined to) or an alternate data stream.
+        if (part.find(':') != std::string_view::npos) return "a \":\" in a name";
+        if (is_reserved_device_name(part)) return "a reserved device name";
         start = end + 1;
     }
     return std::nullopt;
+}
+
+// Whether the joined path is a file directly inside the folder, checked on the final path so
+// that no name can have slipped past the rules above.
+bool is_directly_inside(const fs::path& path, const fs::path& folder) {
+    fs::path base = folder.lexically_normal();
+    if (base.filename().empty()) base = base.parent_path();  // a trailing separator
+    const fs::path normal = path.lexically_normal();
+    return !normal.filename().empty() && normal.parent_path() == base;
 }
 
 struct ArchiveCloser {
@@ -131,6 +155,8 @@ Result<fs::path> extract_runtime_zip(const fs::path& archive_path, const fs::pat
         if (!is_runtime_file(lower)) continue;
 
         const fs::path out_path = dest / path_from_utf8(file_name);
+        if (!is_directly_inside(out_path, dest))
+            return fail(fmt::format("refused archive entry {}: outside the runtime folder", name));
         // A running server cannot be written over on Linux; a new file under the old name can.
         std::error_code ignored;
         fs::remove(out_path, ignored);

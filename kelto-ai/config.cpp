@@ -1,8 +1,8 @@
 #include "kelto-ai/config.hpp"
 
 #include "kelto-platform/known_folders.hpp"
+#include "kelto-platform/search_path.hpp"
 
-#include <cstdlib>
 #include <system_error>
 
 #ifdef _WIN32
@@ -42,7 +42,7 @@ AiPlaces AiPlaces::from_system() {
     AiPlaces places;
     places.local_app_data = local_app_data_dir();
     places.exe_dir = running_exe_dir();
-    if (const char* path = std::getenv("PATH")) places.search_path = path;
+    places.search_path = search_path_variable();
     return places;
 }
 
@@ -76,34 +76,6 @@ std::optional<fs::path> find_llama_server(const AiPlaces& places) {
     for (const auto& candidate : candidates)
         if (is_existing_file(candidate)) return candidate;
     return std::nullopt;
-}
-
-std::vector<fs::path> split_search_path(std::string_view search_path) {
-    std::vector<fs::path> folders;
-#ifdef _WIN32
-    std::string current;
-    bool quoted = false;
-    for (const char c : search_path) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ';' && !quoted) {
-            folders.emplace_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    folders.emplace_back(current);
-#else
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = search_path.find(':', start);
-        folders.emplace_back(std::string(search_path.substr(start, end - start)));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-#endif
-    return folders;
 }
 
 std::optional<std::uint16_t> pick_free_port() {

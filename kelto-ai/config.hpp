@@ -76,10 +76,6 @@ std::optional<std::filesystem::path> find_llama_server(const AiPlaces& places);
 // A TCP port on 127.0.0.1 that was free a moment ago; none when the system gives none.
 std::optional<std::uint16_t> pick_free_port();
 
-// The folders of a search path in order: split at ":" (POSIX) or at ";" outside double quotes,
-// the quotes removed (Windows).
-std::vector<std::filesystem::path> split_search_path(std::string_view search_path);
-
 // True when the path names an existing regular file (links followed); errors count as absent.
 bool is_existing_file(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include "kelto-ai/line_buffer.hpp"
 #include "kelto-config/strict_json.hpp"
 #include "kelto-platform/process.hpp"
+#include "kelto-platform/search_path.hpp"
 #include "kelto-platform/text.hpp"
 #include "kelto-platform/utf8.hpp"
 

@@ -5,16 +5,22 @@
 
 #include <knownfolders.h>
 #include <shlobj.h>
-#else
-#include <cstdlib>
 #endif
+
+#include <cstdlib>
 
 namespace kelto {
 
 #ifdef _WIN32
 
 namespace {
-std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
+// The folder that the variable names when it holds an absolute path (Windows sets it to the known
+// folder itself; a parent may point it elsewhere, as XDG's variables do), else the known folder.
+std::optional<std::filesystem::path> known_folder(const wchar_t* variable, REFKNOWNFOLDERID id) {
+    if (const wchar_t* value = _wgetenv(variable); value && *value) {
+        std::filesystem::path folder(value);
+        if (folder.is_absolute()) return folder;
+    }
     PWSTR buffer = nullptr;
     const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &buffer);
     std::optional<std::filesystem::path> result;
@@ -24,8 +30,8 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
 }
 }  // namespace
 
-std::optional<std::filesystem::path> roaming_app_data_dir() { return known_folder(FOLDERID_RoamingAppData); }
-std::optional<std::filesystem::path> local_app_data_dir() { return known_folder(FOLDERID_LocalAppData); }
+std::optional<std::filesystem::path> roaming_app_data_dir() { return known_folder(L"APPDATA", FOLDERID_RoamingAppData); }
+std::optional<std::filesystem::path> local_app_data_dir() { return known_folder(L"LOCALAPPDATA", FOLDERID_LocalAppData); }
 
 #else
 

@@ -1,5 +1,6 @@
 #pragma once
-// The per-user application-data folders: Windows known folders, XDG folders elsewhere.
+// The per-user application-data folders: on Windows "APPDATA" and "LOCALAPPDATA" when they hold
+// absolute paths, else the known folders; XDG folders elsewhere.
 
 #include <filesystem>
 #include <optional>

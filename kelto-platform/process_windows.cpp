@@ -1,6 +1,7 @@
 #ifdef _WIN32
 #include "kelto-platform/process.hpp"
 
+#include "kelto-platform/search_path.hpp"
 #include "kelto-platform/windows_support.hpp"
 #include "kelto-platform/wtf8.hpp"
 
@@ -52,33 +53,13 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
     line += L'"';
 }
 
-static bool is_file(const std::wstring& path) {
-    const DWORD attrs = ::GetFileAttributesW(path.c_str());
-    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The program's full path from the folders of "PATH". Unlike CreateProcessW's own search, the
-// current folder is never tried, so a stray "git.exe" in a workspace cannot run.
+// The program's full path from the folders of "PATH", read as every other lookup reads it.
 std::optional<std::wstring> find_program(const std::string& program) {
-    std::wstring name = widen(program);
-    if (name.find_first_of(L"\\/") != std::wstring::npos) return name;
-    if (name.find(L'.') == std::wstring::npos) name += L".exe";
-    const DWORD len = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (len == 0) return std::nullopt;
-    std::wstring path(len, L'\0');
-    path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), len));
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(L';', start);
-        if (end == std::wstring::npos) end = path.size();
-        std::wstring dir = path.substr(start, end - start);
-        if (!dir.empty()) {
-            if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
-            if (is_file(dir + name)) return dir + name;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
+    if (program.find_first_of("\\/") != std::string::npos) return widen(program);
+    const bool has_extension = program.find('.') != std::string::npos;
+    const auto found = find_on_search_path(has_extension ? program : program + ".exe");
+    if (!found) return std::nullopt;
+    return found->native();
 }
 
 static bool same_name(std::wstring_view a, std::wstring_view b) {

@@ -160,7 +160,14 @@ struct PseudoTerminal::Impl {
     Handle console_input;
     Handle console_output;
 
+    // ClosePseudoConsole waits until the console has written its last output, which blocks for
+    // good once the pipe is full and nobody reads it (a shell flooding a tab that is closed after
+    // its reader stopped). With every one of our ends closed first, those writes fail at once.
     ~Impl() {
+        input.reset();
+        output.reset();
+        console_input.reset();
+        console_output.reset();
         if (console) ::ClosePseudoConsole(console);
     }
 };

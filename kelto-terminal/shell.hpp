@@ -17,8 +17,8 @@ struct ShellCommand {
 // Elsewhere: "pwsh" when on "PATH", else $SHELL, else "/bin/sh".
 ShellCommand default_shell();
 
-// Whether a file (not a folder) of this name sits in a folder of "PATH". An empty entry stands
-// for the current folder; on Windows a quoted region of an entry may hold ";".
+// Whether a file (not a folder) of this name sits in a folder of "PATH", found exactly as the
+// program search that starts the shell finds it (see kelto-platform/search_path.hpp).
 bool is_on_path(std::string_view name);
 
 }  // namespace kelto

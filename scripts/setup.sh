@@ -13,6 +13,8 @@ APT_PACKAGES=(
   dbus-daemon  # the reveal tests run a private session bus with a fake file manager
   clang-16 libclang-rt-16-dev  # the fuzzers: clang 16 reads libstdc++ 12's std::expected
   g++-mingw-w64-x86-64-posix wine64 googletest  # the Windows build and its test runs
+  libz-mingw-w64-dev qt6-base-dev-tools  # the Windows libraries: zlib, and Qt's tools run here
+  xvfb xdotool imagemagick  # the Windows program's screenshot under Wine
 )
 # Node.js and npm may already come from elsewhere; Debian's only when neither is there.
 command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)

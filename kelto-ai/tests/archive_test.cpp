@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace kelto {
 namespace {
 
@@ -30,55 +33,81 @@ protected:
     fs::path dest = dir.mkdir("runtime");
 };
 
+#ifdef _WIN32
+const std::string kServer = "llama-server.exe";
+std::string library(std::string_view stem) { return std::string(stem) + ".dll"; }
+#else
+const std::string kServer = "llama-server";
+std::string library(std::string_view stem) { return "lib" + std::string(stem) + ".so"; }
+#endif
+
+std::string uppercase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 TEST_F(Extraction, FileNamesSelection) {
-    for (std::string_view name : {"llama-server", "LLAMA-SERVER", "libggml.so", "libggml-vulkan.SO", "libllama.so.0", "libmtmd.so.0.1.2"})
-        EXPECT_TRUE(is_runtime_file(ascii_lowercase(name))) << name;
-    for (std::string_view name : {"llama-cli", "readme.md", "license", "llama-server.sig", "llama-server.exe", "libx.so.bak", "x.so.",
-                                  "ggml.dll", "so"})
-        EXPECT_FALSE(is_runtime_file(name)) << name;
+#ifdef _WIN32
+    const std::vector<std::string_view> runtime = {"llama-server.exe", "LLAMA-SERVER.EXE", "ggml.dll", "ggml-vulkan.DLL"};
+    const std::vector<std::string_view> other = {"llama-server", "llama-cli.exe", "readme.md", "llama-server.exe.sig",
+                                                 "libggml.so", "ggml.dll.bak", "dll"};
+#else
+    const std::vector<std::string_view> runtime = {"llama-server", "LLAMA-SERVER", "libggml.so", "libggml-vulkan.SO",
+                                                   "libllama.so.0", "libmtmd.so.0.1.2"};
+    const std::vector<std::string_view> other = {"llama-cli", "readme.md", "license", "llama-server.sig", "llama-server.exe",
+                                                 "libx.so.bak", "x.so.", "ggml.dll", "so"};
+#endif
+    for (std::string_view name : runtime) EXPECT_TRUE(is_runtime_file(ascii_lowercase(name))) << name;
+    for (std::string_view name : other) EXPECT_FALSE(is_runtime_file(name)) << name;
 }
 
 TEST_F(Extraction, ServerAndLibrariesAreWrittenFlat) {
+    const std::string upper_library = uppercase(library("ggml-vulkan"));
     const auto server = extract({
-        {.name = "build/bin/llama-server", .content = "SERVER"},
-        {.name = "build/bin/libggml-vulkan.SO", .content = "VK", .deflate = false},
-        {.name = "build/bin/libllama.so.0", .content = "LL"},
+        {.name = "build/bin/" + kServer, .content = "SERVER"},
+        {.name = "build/bin/" + upper_library, .content = "VK", .deflate = false},
+        {.name = "build/bin/" + library("llama"), .content = "LL"},
         {.name = "build/bin/llama-cli", .content = "cli"},
         {.name = "README.md", .content = "readme"},
         {.name = "LICENSE", .content = "license"},
-        {.name = "build/bin/llama-server.sig", .content = "sig"},
+        {.name = "build/bin/" + kServer + ".sig", .content = "sig"},
         {.name = "bin/"},
-        {.name = "x.so/"},
+        {.name = library("x") + "/"},
     });
     ASSERT_TRUE(server) << server.error().outermost();
-    EXPECT_EQ(*server, dest / "llama-server");
-    EXPECT_EQ(written(), (std::vector<std::string>{"libggml-vulkan.SO", "libllama.so.0", "llama-server"}));
-    EXPECT_EQ(read_all(dest / "llama-server"), "SERVER");
-    EXPECT_EQ(read_all(dest / "libggml-vulkan.SO"), "VK");
-    EXPECT_TRUE((fs::status(dest / "llama-server").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_EQ(*server, dest / kServer);
+    std::vector<std::string> expected = {upper_library, library("llama"), kServer};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written(), expected);
+    EXPECT_EQ(read_all(dest / kServer), "SERVER");
+    EXPECT_EQ(read_all(dest / upper_library), "VK");
+#ifndef _WIN32
+    EXPECT_TRUE((fs::status(dest / kServer).permissions() & fs::perms::owner_exec) != fs::perms::none);
+#endif
     EXPECT_FALSE(fs::exists(archive));
 }
 
 TEST_F(Extraction, UpperCaseServerCountsAndTheLastOneWins) {
-    const auto server = extract({{.name = "a/LLAMA-SERVER", .content = "upper"},
-                                 {.name = "a/libggml.so", .content = "first"},
-                                 {.name = "b/libggml.so", .content = "second"}});
+    const std::string upper_server = uppercase(kServer);
+    const auto server = extract({{.name = "a/" + upper_server, .content = "upper"},
+                                 {.name = "a/" + library("ggml"), .content = "first"},
+                                 {.name = "b/" + library("ggml"), .content = "second"}});
     ASSERT_TRUE(server);
-    EXPECT_EQ(*server, dest / "LLAMA-SERVER");
-    EXPECT_EQ(read_all(dest / "libggml.so"), "second");
+    EXPECT_EQ(server->filename(), upper_server);
+    EXPECT_EQ(read_all(dest / library("ggml")), "second");
 }
 
 TEST_F(Extraction, AnExistingServerIsReplaced) {
-    dir.write("runtime/llama-server", "old");
-    ASSERT_TRUE(extract({{.name = "llama-server", .content = "new"}}));
-    EXPECT_EQ(read_all(dest / "llama-server"), "new");
+    dir.write("runtime/" + kServer, "old");
+    ASSERT_TRUE(extract({{.name = kServer, .content = "new"}}));
+    EXPECT_EQ(read_all(dest / kServer), "new");
 }
 
 TEST_F(Extraction, LibrariesButNoServer) {
-    const auto server = extract({{.name = "libggml.so", .content = "x"}});
+    const auto server = extract({{.name = library("ggml"), .content = "x"}});
     ASSERT_FALSE(server);
-    EXPECT_EQ(server.error().outermost(), "llama-server was not found inside archive");
-    EXPECT_EQ(written(), std::vector<std::string>{"libggml.so"});
+    EXPECT_EQ(server.error().outermost(), kServer + " was not found inside archive");
+    EXPECT_EQ(written(), std::vector<std::string>{library("ggml")});
     EXPECT_FALSE(fs::exists(archive));
 }
 
@@ -89,9 +118,9 @@ TEST_F(Extraction, EmptyArchive) {
         dir.write("llama-runtime.zip.part", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
         const auto again = extract_runtime_zip(archive, dest);
         ASSERT_FALSE(again);
-        EXPECT_EQ(again.error().outermost(), "llama-server was not found inside archive");
+        EXPECT_EQ(again.error().outermost(), kServer + " was not found inside archive");
     } else {
-        EXPECT_EQ(server.error().outermost(), "llama-server was not found inside archive");
+        EXPECT_EQ(server.error().outermost(), kServer + " was not found inside archive");
     }
     EXPECT_FALSE(fs::exists(archive));
 }
@@ -107,6 +136,16 @@ TEST_F(Extraction, UnsafeEntriesRefuseTheWholeArchive) {
         {{.name = "a/../../README", .content = "x"}, "refused archive entry a/../../README: a \"..\" component"},
         {{.name = "/etc/libevil.so", .content = "x"}, "refused archive entry /etc/libevil.so: an absolute name"},
         {{.name = "C:\\evil.so", .content = "x"}, "refused archive entry C:\\evil.so: an absolute name"},
+        {{.name = "C:evil.so", .content = "x"}, "refused archive entry C:evil.so: an absolute name"},
+        {{.name = "\\\\server\\share\\evil.so", .content = "x"}, "refused archive entry \\\\server\\share\\evil.so: an absolute name"},
+        // Joined to the runtime folder on Windows, "C:evil.so" would replace it by drive C's current folder.
+        {{.name = "bin/C:evil.so", .content = "x"}, "refused archive entry bin/C:evil.so: a \":\" in a name"},
+        {{.name = "libggml.so:stream", .content = "x"}, "refused archive entry libggml.so:stream: a \":\" in a name"},
+        {{.name = "bin/... /evil.so", .content = "x"}, "refused archive entry bin/... /evil.so: a \"..\" component"},
+        {{.name = "bin/nul.so", .content = "x"}, "refused archive entry bin/nul.so: a reserved device name"},
+        {{.name = "CON/libggml.so", .content = "x"}, "refused archive entry CON/libggml.so: a reserved device name"},
+        {{.name = "bin/Com1 .so", .content = "x"}, "refused archive entry bin/Com1 .so: a reserved device name"},
+        {{.name = "lpt9", .content = "x"}, "refused archive entry lpt9: a reserved device name"},
         {{.name = "bin/libggml.so", .content = "/etc/passwd", .symlink = true}, "refused archive entry bin/libggml.so: a link"},
         {{.name = "notes.txt", .content = "secret", .deflate = false, .encrypted_flag = true}, "refused archive entry notes.txt: encrypted"},
     };
@@ -114,17 +153,17 @@ TEST_F(Extraction, UnsafeEntriesRefuseTheWholeArchive) {
         SCOPED_TRACE(c.entry.name);
         fs::remove_all(dest);
         fs::create_directories(dest);
-        const auto server = extract({{.name = "llama-server", .content = "S"}, c.entry, {.name = "libz.so", .content = "z"}});
+        const auto server = extract({{.name = kServer, .content = "S"}, c.entry, {.name = library("z"), .content = "z"}});
         ASSERT_FALSE(server);
         EXPECT_EQ(server.error().outermost(), c.error);
         EXPECT_TRUE(fs::exists(archive));  // kept for the next attempt to overwrite
-        EXPECT_EQ(written(), std::vector<std::string>{"llama-server"});  // what came before stays
+        EXPECT_EQ(written(), std::vector<std::string>{kServer});  // what came before stays
         EXPECT_FALSE(fs::exists(dir / "evil.so"));
     }
 }
 
 TEST_F(Extraction, AnUnsupportedMethodFailsAtThatEntryWhateverItsName) {
-    const auto server = extract({{.name = "llama-server", .content = "S"},
+    const auto server = extract({{.name = kServer, .content = "S"},
                                  {.name = "README.md", .content = "readme", .deflate = false, .unsupported_method = true}});
     ASSERT_FALSE(server);
     EXPECT_NE(server.error().outermost().find("ompression method not supported"), std::string::npos) << server.error().outermost();
@@ -142,9 +181,9 @@ TEST_F(Extraction, ACorruptOrMissingArchive) {
 }
 
 TEST_F(Extraction, DamagedEntryDataFails) {
-    make_zip(archive, {{.name = "llama-server", .content = std::string(5000, 'a') + "tail"}});
+    make_zip(archive, {{.name = kServer, .content = std::string(5000, 'a') + "tail"}});
     auto bytes = read_all(archive);
-    const auto at = bytes.find("llama-server") + 12 + 10;  // inside the compressed data
+    const auto at = bytes.find(kServer) + kServer.size() + 10;  // inside the compressed data
     bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
     bytes[at + 1] = static_cast<char>(bytes[at + 1] ^ 0x55);
     std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;

@@ -1,14 +1,11 @@
 #include "kelto-ai/catalog.hpp"
 #include "kelto-ai/config.hpp"
 
+#include "kelto-platform/tests/loopback_socket.hpp"
+#include "kelto-platform/tests/env.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace kelto {
 namespace {
@@ -42,50 +39,45 @@ TEST(AiFolders, UnderTheLocalDataFolderElseTheCurrentOne) {
     EXPECT_EQ(models_dir(places), std::filesystem::path("./Kelto/models"));
 }
 
+#ifndef _WIN32
+// Windows' own folders are the known folders, tested with the platform library.
 TEST(AiFolders, FromTheSystemUseXdgDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::string saved = old ? old : "";
-    ::setenv("XDG_DATA_HOME", "/xdg/data", 1);
+    testing::set_env("XDG_DATA_HOME", "/xdg/data");
     EXPECT_EQ(ai_data_dir(AiPlaces::from_system()), std::filesystem::path("/xdg/data/Kelto"));
-    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (old) testing::set_env("XDG_DATA_HOME", saved.c_str());
+    else testing::unset_env("XDG_DATA_HOME");
     EXPECT_TRUE(AiPlaces::from_system().exe_dir.has_value());
 }
+#endif
 
 TEST(FindLlamaServer, ExeRuntimeFolderThenExeFolderThenRuntimeFolder) {
     const testing::TempDir dir;
+    const std::filesystem::path name(llama_server_file_name());
     AiPlaces places{.local_app_data = dir / "data", .exe_dir = dir / "bin"};
     EXPECT_FALSE(find_llama_server(places));
-    dir.mkdir("data/Kelto/runtime/llama-server");  // a folder is not a server
+    dir.mkdir("data/Kelto/runtime" / name);  // a folder is not a server
     EXPECT_FALSE(find_llama_server(places));
-    std::filesystem::remove(dir / "data/Kelto/runtime/llama-server");
-    const auto in_runtime = dir.write("data/Kelto/runtime/llama-server", "x");
+    std::filesystem::remove(dir / "data/Kelto/runtime" / name);
+    const auto in_runtime = dir.write("data/Kelto/runtime" / name, "x");
     EXPECT_EQ(find_llama_server(places), in_runtime);
-    const auto beside = dir.write("bin/llama-server", "x");
+    const auto beside = dir.write("bin" / name, "x");
     EXPECT_EQ(find_llama_server(places), beside);
-    const auto first = dir.write("bin/runtime/llama-server", "x");
+    const auto first = dir.write("bin/runtime" / name, "x");
     EXPECT_EQ(find_llama_server(places), first);
     places.exe_dir.reset();
     EXPECT_EQ(find_llama_server(places), in_runtime);
-}
-
-TEST(SearchPath, SplitsAtColons) {
-    EXPECT_EQ(split_search_path("/a:/b::/c"),
-              (std::vector<std::filesystem::path>{"/a", "/b", "", "/c"}));
-    EXPECT_EQ(split_search_path(""), std::vector<std::filesystem::path>{""});
 }
 
 TEST(FreePort, IsALoopbackPortThatCanBeBound) {
     const auto port = pick_free_port();
     ASSERT_TRUE(port);
     EXPECT_GT(*port, 0);
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(*port);
+    const auto sock = testing::open_tcp_socket();
+    sockaddr_in addr = testing::loopback_address(*port);
     EXPECT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(sock);
+    testing::close_socket(sock);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "kelto-ai/http.hpp"
 #include "kelto-ai/line_buffer.hpp"
+#include "kelto-platform/tests/env.hpp"
 
 #include "kelto-ai/tests/fake_servers.hpp"
 
@@ -124,16 +125,16 @@ TEST(Http, RedirectsAreFollowedAndTheFinalHeadIsReported) {
 
 TEST(Http, LoopbackNeverGoesThroughAProxy) {
     RawHttpServer server([](const RawRequest&, RawConnection& c) { c.write(raw_response("200 OK", {"Content-Length: 2"}, "ok")); });
-    ::setenv("http_proxy", "http://127.0.0.1:9", 1);
-    ::setenv("HTTP_PROXY", "http://127.0.0.1:9", 1);
+    testing::set_env("http_proxy", "http://127.0.0.1:9");
+    testing::set_env("HTTP_PROXY", "http://127.0.0.1:9");
     for (bool ignore : {true, false}) {
         auto http = client({.ignore_proxies = ignore});
         const auto result = http.fetch({.url = server.url()});
         ASSERT_TRUE(result) << result.error().outermost();
         EXPECT_EQ(result->body, "ok");
     }
-    ::unsetenv("http_proxy");
-    ::unsetenv("HTTP_PROXY");
+    testing::unset_env("http_proxy");
+    testing::unset_env("HTTP_PROXY");
 }
 
 TEST(Http, NoUserAgentUnlessAskedAndPostBodiesAreSentWhole) {

@@ -2,10 +2,7 @@
 // A raw HTTP server on 127.0.0.1 that writes exactly the bytes a test gives it, when it gives
 // them: split chunks, stalled bodies, hand-made Range answers. One thread per connection.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "kelto-platform/tests/loopback_socket.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -48,12 +45,12 @@ struct RawRequest {
 
 class RawConnection {
 public:
-    RawConnection(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
+    RawConnection(Socket fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
     // Writes all the bytes; false once the peer is gone or the server stops.
     bool write(std::string_view bytes) {
         while (!bytes.empty()) {
             if (stopping_) return false;
-            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            const auto n = ::send(fd_, bytes.data(), static_cast<int>(bytes.size()), kSendFlags);
             if (n <= 0) return false;
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
@@ -70,7 +67,7 @@ public:
     }
 
 private:
-    int fd_;
+    Socket fd_;
     const std::atomic<bool>& stopping_;
 };
 
@@ -79,12 +76,10 @@ public:
     using Handler = std::function<void(const RawRequest&, RawConnection&)>;
 
     explicit RawHttpServer(Handler handler) : handler_(std::move(handler)) {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listen_fd_ = open_tcp_socket();
         const int yes = 1;
-        ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+        sockaddr_in addr = loopback_address(0);
         ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         socklen_t len = sizeof addr;
         ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -94,12 +89,12 @@ public:
     }
     ~RawHttpServer() {
         stopping_ = true;
-        ::shutdown(listen_fd_, SHUT_RDWR);
-        ::close(listen_fd_);
+        ::shutdown(listen_fd_, kShutBoth);
+        close_socket(listen_fd_);
         accept_thread_.join();
         {
             std::lock_guard lock(mutex_);
-            for (const int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+            for (const Socket fd : open_fds_) ::shutdown(fd, kShutBoth);
         }
         for (auto& t : connection_threads_) t.join();
     }
@@ -116,8 +111,8 @@ public:
 private:
     void accept_loop() {
         while (!stopping_) {
-            const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
+            const Socket fd = accept_socket(listen_fd_);
+            if (!is_open(fd)) {
                 if (stopping_) return;
                 continue;
             }
@@ -127,11 +122,11 @@ private:
         }
     }
 
-    void serve(int fd) {
+    void serve(Socket fd) {
         std::string data;
         char buffer[16384];
         while (data.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            const auto n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) return close_fd(fd);
             data.append(buffer, static_cast<std::size_t>(n));
         }
@@ -146,7 +141,7 @@ private:
         if (const auto length = request.header("Content-Length")) {
             const auto want = std::stoul(*length);
             while (request.body.size() < want) {
-                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                const auto n = ::recv(fd, buffer, sizeof buffer, 0);
                 if (n <= 0) break;
                 request.body.append(buffer, static_cast<std::size_t>(n));
             }
@@ -160,19 +155,19 @@ private:
         close_fd(fd);
     }
 
-    void close_fd(int fd) {
+    void close_fd(Socket fd) {
         std::lock_guard lock(mutex_);
         open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
+        ::shutdown(fd, kShutBoth);
+        close_socket(fd);
     }
 
     Handler handler_;
-    int listen_fd_ = -1;
+    Socket listen_fd_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
-    std::vector<int> open_fds_;
+    std::vector<Socket> open_fds_;
     std::vector<RawRequest> requests_;
     std::thread accept_thread_;
     std::vector<std::thread> connection_threads_;

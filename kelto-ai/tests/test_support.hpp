@@ -5,6 +5,7 @@
 #include "kelto-ai/ai_event.hpp"
 #include "kelto-ai/config.hpp"
 #include "kelto-platform/runtime.hpp"
+#include "kelto-platform/tests/env.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
 #include <chrono>
@@ -96,11 +97,11 @@ class ScopedEnv {
 public:
     ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
         if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        ::setenv(name_.c_str(), value.c_str(), 1);
+        set_env(name_.c_str(), value.c_str());
     }
     ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
+        if (old_) set_env(name_.c_str(), old_->c_str());
+        else unset_env(name_.c_str());
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -48,7 +48,7 @@ inline void patch_headers(const std::filesystem::path& path, const ZipEntry& ent
 
 inline void make_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     for (const auto& entry : entries) {
         zip_int64_t index = 0;
         if (entry.name.ends_with('/')) {

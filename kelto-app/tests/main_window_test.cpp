@@ -3,6 +3,7 @@
 
 #include "kelto-app/main_window.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-platform/tests/env.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -24,7 +25,7 @@ TEST(MainWindow, OpensCentredOnThePrimaryScreenWithTheView) {
     QApplication app(argc, argv);
     install_kit(app);
     testing::TempDir config;
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    testing::set_env(testing::kConfigHome, config.path().string().c_str());
 
     const MainWindow main = open_main_window(std::nullopt);
     EXPECT_EQ(main.window->windowTitle(), "Kelto");
@@ -40,7 +41,7 @@ TEST(MainWindow, OpensCentredOnThePrimaryScreenWithTheView) {
     EXPECT_EQ(main.view->actions().size(), 12);
 
     delete main.window;
-    unsetenv("XDG_CONFIG_HOME");
+    testing::unset_env(testing::kConfigHome);
 }
 
 }  // namespace

@@ -239,6 +239,9 @@ TEST(CodeEditor, AFrameDrawnFromKeptLinesEqualsOneDrawnAfresh) {
         for (CodeEditor* editor : {&kept.editor, &fresh.editor}) {
             editor->clearFocus();  // no caret in either
         }
+        // A horizontal scroll bar that appears (lines wider than the viewport) resizes the
+        // viewport on a later turn of the event loop.
+        QApplication::processEvents();
         QApplication::processEvents();
         EXPECT_EQ(kept.editor.viewport()->grab().toImage(), fresh.editor.viewport()->grab().toImage());
     }

@@ -1,10 +1,7 @@
 #pragma once
 // A server on 127.0.0.1 that accepts every connection and never answers: a remote that hangs.
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "kelto-platform/tests/loopback_socket.hpp"
 
 #include <atomic>
 #include <string>
@@ -18,10 +15,8 @@ namespace kelto::testing {
 class SilentServer {
 public:
     SilentServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listener_ = open_tcp_socket();
+        sockaddr_in address = loopback_address(0);
         ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::listen(listener_, 64);
         socklen_t length = sizeof address;
@@ -32,8 +27,8 @@ public:
     ~SilentServer() {
         stopping_ = true;
         thread_.join();
-        for (int fd : connections_) ::close(fd);
-        ::close(listener_);
+        for (Socket connection : connections_) close_socket(connection);
+        close_socket(listener_);
     }
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
@@ -45,20 +40,23 @@ public:
 private:
     void accept_all() {
         while (!stopping_) {
-            pollfd ready{listener_, POLLIN, 0};
-            if (::poll(&ready, 1, 20) <= 0) continue;
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            connections_.push_back(fd);  // held open, never read from or written to
+            fd_set ready;
+            FD_ZERO(&ready);
+            FD_SET(listener_, &ready);
+            timeval wait{0, 20'000};
+            if (::select(static_cast<int>(listener_) + 1, &ready, nullptr, nullptr, &wait) <= 0) continue;
+            const Socket connection = accept_socket(listener_);
+            if (!is_open(connection)) continue;
+            connections_.push_back(connection);  // held open, never read from or written to
             accepted_ += 1;
         }
     }
 
-    int listener_ = -1;
+    Socket listener_{};
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
-    std::vector<int> connections_;
+    std::vector<Socket> connections_;
     std::thread thread_;
 };
 

@@ -109,6 +109,7 @@ TEST(JobRunner, BusyGitLaneDoesNotDelayFileJobs) {
     EXPECT_EQ(order.size(), 11u);
 }
 
+#ifndef _WIN32  // a POSIX shell starts the child, and /proc tells whether it still runs
 // Destroying the runner (the window closes) ends the children of running jobs, and what they
 // started, instead of waiting for them; their results are dropped.
 TEST(JobRunner, DestroyingTheRunnerEndsTheChildrenOfRunningJobs) {
@@ -128,6 +129,7 @@ TEST(JobRunner, DestroyingTheRunnerEndsTheChildrenOfRunningJobs) {
     const long sleeper = std::stol(testing::read_all(marker));
     EXPECT_TRUE(testing::eventually_true([&] { return testing::process_ended(sleeper); }));
 }
+#endif
 
 }  // namespace
 }  // namespace kelto

@@ -5,6 +5,13 @@
 
 namespace kelto::testing {
 
+// The variable that moves the per-user configuration folder.
+#ifdef _WIN32
+inline constexpr const char* kConfigHome = "APPDATA";
+#else
+inline constexpr const char* kConfigHome = "XDG_CONFIG_HOME";
+#endif
+
 inline void set_env(const char* name, const char* value) {
 #ifdef _WIN32
     ::_putenv_s(name, value);

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
             const char* value = std::getenv(argv[i]);
             std::cout << (value ? value : "-") << '\n';
         }
+    } else if (mode == "flood") {  // writes lines until it is ended
+        for (;;) std::cout << "flood flood flood flood flood flood flood flood flood flood flood flood\n";
     } else if (mode == "wait") {  // runs for a minute, for the tests that end it early
         Sleep(60000);
     } else if (mode == "console-window") {

@@ -5,6 +5,8 @@
 #include "kelto-platform/known_folders.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-platform/process.hpp"
+#include "kelto-platform/pty.hpp"
+#include "kelto-platform/search_path.hpp"
 #include "kelto-platform/tests/env.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 
@@ -264,6 +266,43 @@ TEST(WindowsProcess, ABareNameIsFoundOnThePathAndNeverInTheCurrentFolder) {
     EXPECT_FALSE(missing);
     ASSERT_TRUE(found);
     EXPECT_TRUE(path_equal(path_from_utf8(found->out), tools / "git.exe")) << found->out;
+}
+
+// Installers write folders with spaces into "PATH" in quotes. The search that tells whether a
+// program is there and the one that starts it read the same folders, quotes removed, so the shell
+// that a new terminal picks is the one that starts.
+TEST(WindowsProcess, AQuotedPathEntryIsSearchedWithoutItsQuotes) {
+    testing::TempDir dir;
+    const fs::path tools = dir.mkdir("Power Shell 7");
+    fs::copy_file(test_child(), tools / "kelto-shell.exe");
+    const std::wstring saved_path = _wgetenv(L"PATH");
+    _wputenv_s(L"PATH", (L"\"" + tools.native() + L"\";C:\\windows\\system32").c_str());
+    const auto found = find_on_search_path("kelto-shell.exe");
+    const auto started = run_process(ProcessSpec{.program = "kelto-shell", .args = {"self"}});
+    _wputenv_s(L"PATH", saved_path.c_str());
+
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(path_equal(*found, tools / "kelto-shell.exe"));
+    ASSERT_TRUE(started) << started.error().full_text();
+    EXPECT_TRUE(path_equal(path_from_utf8(started->out), tools / "kelto-shell.exe")) << started->out;
+}
+
+// Closing a tab whose program floods the pseudo console returns although nobody reads the output
+// any more: Windows' ClosePseudoConsole waits until the console's last output is written.
+TEST(WindowsPseudoConsole, ClosesWhileItsProgramFloodsAndNobodyReads) {
+    auto terminal = PseudoTerminal::open(24, 80);
+    ASSERT_TRUE(terminal) << terminal.error().full_text();
+    auto child = terminal->spawn(PtyCommand{.program = path_to_utf8(test_child()), .args = {"flood"}});
+    ASSERT_TRUE(child) << child.error().full_text();
+    terminal->release_client_side();
+    {
+        // As a closing tab does: its reader stops and is gone before the terminal closes.
+        auto reader = terminal->reader();
+        ASSERT_TRUE(reader);
+        reader->stop_signal()->stop();
+    }
+    { const PseudoTerminal closing = std::move(*terminal); }
+    EXPECT_TRUE(child->kill());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 class DiffTabsTest : public ViewTest {
 protected:
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_GIT();
         ViewTest::SetUp();
         repo.write("src/main.rs", numbered_lines(1, 90));
         repo.write("README.md", "hello\n");

@@ -1,6 +1,7 @@
 // The explorer's flat tree on real folders: order, depth and expansion, the listing cache, folders
 // that cannot be read, the depth limit, one folder under two roots, and relative path texts.
 
+#include "kelto-platform/tests/system_support.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 #include "kelto-ui/explorer/tree_rows.hpp"
 
@@ -37,6 +38,7 @@ struct Tree {
 };
 
 TEST(ExplorerTree, RowsComeDepthFirstWithFoldersBeforeFilesAndOnlyExpandedFoldersListed) {
+    KELTO_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     dir.write("src/main.rs", "");
     dir.mkdir("src/util/more");

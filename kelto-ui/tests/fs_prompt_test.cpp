@@ -3,6 +3,7 @@
 // that follow a rename or a delete.
 
 #include "kelto-kit/text_input.hpp"
+#include "kelto-platform/tests/system_support.hpp"
 #include "kelto-ui/explorer/fs_ops.hpp"
 #include "kelto-ui/tests/view_fixture.hpp"
 
@@ -32,6 +33,7 @@ std::size_t entry_count(const fs::path& dir) {
 class FsOpsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_SYMLINKS();
         dir.write("exists.txt", "keep");
         dir.write("other.txt", "other");
         fs::create_symlink(dir / "nowhere", dir / "dangling");

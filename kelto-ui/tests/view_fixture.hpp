@@ -4,6 +4,7 @@
 
 #include "kelto-kit/element_id.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-platform/tests/env.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
 #include "kelto-ui/shell/actions.hpp"
 #include "kelto-ui/shell/view.hpp"
@@ -31,10 +32,10 @@ protected:
         install_kit(*new QApplication(argc, argv));
     }
 
-    void SetUp() override { setenv("XDG_CONFIG_HOME", (config_.path()).c_str(), 1); }
+    void SetUp() override { set_env(kConfigHome, config_.path().string().c_str()); }
     void TearDown() override {
         view_.reset();
-        unsetenv("XDG_CONFIG_HOME");
+        unset_env(kConfigHome);
     }
 
     KeltoAppView& make_view(std::optional<std::filesystem::path> start_path = std::nullopt) {

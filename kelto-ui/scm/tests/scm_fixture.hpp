@@ -18,6 +18,7 @@ namespace kelto::testing {
 class ScmTest : public ViewTest {
 protected:
     void SetUp() override {
+        KELTO_SKIP_WITHOUT_GIT();
         ViewTest::SetUp();
         isolate_git_from_user_config();
     }
