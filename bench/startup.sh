@@ -37,7 +37,8 @@ time_starts() {
     rm -rf "$work/config"
     local start end log
     start=$(date +%s%N)
-    log=$(XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen KELTO_EXIT_AFTER_FIRST_FRAME=1 "$kelto" "$folder")
+    # The log goes to standard error.
+    log=$(XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen KELTO_EXIT_AFTER_FIRST_FRAME=1 "$kelto" "$folder" 2>&1)
     end=$(date +%s%N)
     local frame_at
     frame_at=$(grep -m1 'first frame painted' <<<"$log" | sed -E 's/^\[([^]]+)\].*/\1/')
