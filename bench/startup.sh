@@ -2,13 +2,16 @@
 # Start-up time: starts Kelto on an empty folder and on folders of 10,000 and 100,000 files, each
 # run ending after the window's first painted frame, and prints the median wall time of each: to
 # the first frame (from the log line it writes then) and to the end of the process.
-# Usage: bash bench/startup.sh [runs]   (builds the release preset first)
+# Usage: bash bench/startup.sh [runs]   (builds the release preset first; KELTO=path/to/kelto times
+# that binary instead)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-15}"
-cmake --preset release -S "$root" >/dev/null
-cmake --build --preset release >/dev/null
-kelto="$root/build/release/kelto-app/kelto"
+kelto="${KELTO:-$root/build/release/kelto-app/kelto}"
+if [[ -z "${KELTO:-}" ]]; then
+  cmake --preset release -S "$root" >/dev/null
+  cmake --build --preset release >/dev/null
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -34,7 +37,8 @@ time_starts() {
     rm -rf "$work/config"
     local start end log
     start=$(date +%s%N)
-    log=$(XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen KELTO_EXIT_AFTER_FIRST_FRAME=1 "$kelto" "$folder")
+    # The log goes to standard error.
+    log=$(XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen KELTO_EXIT_AFTER_FIRST_FRAME=1 "$kelto" "$folder" 2>&1)
     end=$(date +%s%N)
     local frame_at
     frame_at=$(grep -m1 'first frame painted' <<<"$log" | sed -E 's/^\[([^]]+)\].*/\1/')

@@ -18,7 +18,8 @@
 # Kelto / kate (and Kelto / bare window) of each pair's medians.
 # kate is installed from Debian only to be timed. Usage: bash bench/window_latency.sh [pairs]
 # (KELTO=path/to/kelto times that binary instead of building the release preset's; KEYS=n sets the
-# timed keys per row and run, 12 by default.)
+# timed keys per row and run, 12 by default; ONLY="edit start quick_open" keeps some of the three
+# groups of rows: the editing rows, the first frames, quick open.)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 pairs="${1:-5}"
@@ -121,15 +122,19 @@ start() {
 kelto_start() { start kelto "$kelto" "$work/folder"; }
 bare_start() { start bare "$work/bare"; }
 
+wanted() { [[ -z "${ONLY:-}" || " $ONLY " == *" $1 "* ]]; }
+
 : >"$work/results"
 for i in $(seq "$pairs"); do
   echo "pair $i of $pairs" >&2
   if ((i % 2)); then
-    kelto_edit && kate_edit && kelto_start && bare_start
+    if wanted edit; then kelto_edit && kate_edit; fi
+    if wanted start; then kelto_start && bare_start; fi
   else
-    kate_edit && kelto_edit && bare_start && kelto_start
+    if wanted edit; then kate_edit && kelto_edit; fi
+    if wanted start; then bare_start && kelto_start; fi
   fi
-  kelto_quick_open
+  if wanted quick_open; then kelto_quick_open; fi
   echo "pair_end" >>"$work/results"
 done
 

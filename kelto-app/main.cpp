@@ -24,9 +24,11 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("kelto");
     QApplication::setWindowIcon(QIcon(":/kelto/kelto.svg"));
     // The kit's table already holds the program's palette, so its dark theme is the program's theme.
-    kelto::install_kit(app);
+    kelto::install_kit(app, kelto::KitStyleSheet::Later);
 
     const auto main_window = kelto::open_main_window(std::move(start_path));
+    // Before the first paint, once every widget of the window exists: each is polished once.
+    kelto::apply_kit_style_sheet(app);
     // Start-up timing and screenshots: quit once the first frame is painted, optionally saving it.
     const char* exit_after = std::getenv("KELTO_EXIT_AFTER_FIRST_FRAME");
     const char* grab_path = std::getenv("KELTO_FIRST_FRAME_GRAB");

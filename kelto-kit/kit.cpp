@@ -71,14 +71,17 @@ void apply_style(QApplication& app, const Theme& t) {
 
 }  // namespace
 
-void install_kit(QApplication& app) {
+void install_kit(QApplication& app, KitStyleSheet sheet) {
     if (theme_host()) return;
     new ThemeHost(&app);
     app.setStyle(new KitStyle);
     app.setFont(ui_font(kTextSm));
-    apply_style(app, theme());
+    app.setPalette(kit_palette(theme()));
+    if (sheet == KitStyleSheet::Now) apply_kit_style_sheet(app);
     install_key_routing(app);
 }
+
+void apply_kit_style_sheet(QApplication& app) { app.setStyleSheet(kit_style_sheet(theme())); }
 
 const Theme& theme() {
     static const Theme defaults;  // before install_kit: read-only table values

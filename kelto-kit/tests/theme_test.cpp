@@ -1,8 +1,15 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/theme.hpp"
 
+#include "kelto-kit/text_input.hpp"
+
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +105,28 @@ TEST(Theme, FontsHaveThePixelSizesAskedFor) {
     if (!QFontDatabase::hasFamily("Consolas")) GTEST_SKIP() << "Windows' monospaced font Consolas is not installed (Wine has none)";
 #endif
     EXPECT_TRUE(QFontInfo(code_font(13)).fixedPitch());
+}
+
+// Widgets built before the style sheet is applied end up as those built after it.
+TEST(Theme, StyleSheetAppliedLaterStylesTheWidgetsBuiltBefore) {
+    const auto build = [] {
+        auto window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->addWidget(new TextInput(QStringLiteral("Find")));
+        auto* text = new QPlainTextEdit(QString(QChar('x')).repeated(400).append('\n').repeated(40));
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        column->addWidget(text);
+        window->resize(320, 200);
+        return window;
+    };
+    qApp->setStyleSheet({});
+    const auto before = build();
+    const QImage unstyled = before->grab().toImage();
+    apply_kit_style_sheet(*qApp);
+    const auto after = build();
+    const QImage styled = after->grab().toImage();
+    EXPECT_NE(unstyled, styled);
+    EXPECT_EQ(before->grab().toImage(), styled);
 }
 
 }  // namespace

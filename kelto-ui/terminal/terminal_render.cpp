@@ -38,12 +38,15 @@ TerminalPanel& KeltoAppView::terminal_panel() {
     auto* layout = new QVBoxLayout(terminal_focus);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(terminal_panel_);
+    terminal_panel_->show();  // built into a window that may already be on screen
     // Keyboard focus given to the terminal lands on its surface.
     terminal_focus->setFocusProxy(terminal_panel_->surface());
     return *terminal_panel_;
 }
 
 void KeltoAppView::render_terminal_panel() {
+    // Built when first shown: while hidden it costs the first frame nothing.
+    if (!terminal_visible && !terminal_panel_) return;
     TerminalPanel& panel = terminal_panel();
     const auto active = active_terminal_index();
     std::vector<TerminalTabState> tabs;

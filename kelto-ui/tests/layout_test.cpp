@@ -118,6 +118,21 @@ TEST_F(LayoutTest, RailClicksToggleTheSidePanel) {
     }
 }
 
+TEST_F(LayoutTest, TerminalPanelIsBuiltWhenFirstShownAndKept) {
+    auto& view = make_view();
+    frame();
+    EXPECT_EQ(view.findChild<QWidget*>("term-panel"), nullptr);
+    element<Button>("nav-terminal")->click();
+    frame();
+    QWidget* panel = element("term-panel");
+    EXPECT_TRUE(panel->isVisibleTo(&view));
+    EXPECT_TRUE(element("term-tab-strip")->isVisibleTo(&view));
+    element<Button>("nav-terminal")->click();
+    frame();
+    EXPECT_FALSE(panel->isVisibleTo(&view));
+    EXPECT_EQ(element("term-panel"), panel);
+}
+
 TEST_F(LayoutTest, StatusBarButtons) {
     auto& view = make_view();
     QTest::mouseClick(element("status-git-btn"), Qt::LeftButton);

@@ -351,7 +351,7 @@ TEST_F(TerminalTest, FolderPickerWithoutAWorkspace) {
 
 TEST_F(TerminalTest, CopyPutsTheVisibleTextOnTheClipboard) {
     auto& view = shown_view();
-    element<Button>("term-copy")->click();  // no terminal: nothing
+    view.copy_terminal_output();  // no terminal (and no panel built yet): nothing
     EXPECT_FALSE(desktop->clipboard);
     EXPECT_FALSE(view.status);
 
