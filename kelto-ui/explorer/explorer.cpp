@@ -32,8 +32,6 @@ protected:
     }
 };
 
-using ChangeCounts = std::unordered_map<std::filesystem::path, std::size_t, PathHash, PathEqual>;
-
 // Repositories with pending changes; a later repository of an equal path replaces an earlier one.
 ChangeCounts change_counts(const std::vector<RepoStatus>& repos) {
     ChangeCounts counts;
@@ -84,23 +82,12 @@ void KeltoAppView::render_explorer() {
         panel.show_start_card(session.recent_workspaces);
         return;
     }
-    std::vector<TreeRow> rows = visible_tree_rows();
-    std::optional<std::filesystem::path> menu_path;
-    if (const auto* entry = context_menu ? std::get_if<EntryMenu>(&*context_menu) : nullptr) menu_path = entry->path;
-    // Compared in full only where the last component matches.
-    const auto menu_name = menu_path ? last_name(*menu_path).native() : std::filesystem::path::string_type();
-    auto describe = [menu_path, menu_name, counts = change_counts(repos)](const TreeRow& row) {
-        const bool highlighted =
-            menu_path && row.path().native().ends_with(menu_name) && path_equal(row.path(), *menu_path);
-        std::optional<std::size_t> count;
-        if (row.is_root)
-            if (const auto found = counts.find(row.path()); found != counts.end()) count = found->second;
-        return tree_row_description(row, highlighted, count);
-    };
+    TreeMarks marks{.change_counts = change_counts(repos)};
+    if (const auto* entry = context_menu ? std::get_if<EntryMenu>(&*context_menu) : nullptr) marks.menu_path = entry->path;
     panel.show_workspace({.workspace_name = to_qstring(workspace->name),
                           .root_count = workspace->folders.size(),
                           .show_ignored = settings.show_ignored_files},
-                         std::move(rows), std::move(describe));
+                         visible_tree_rows(), std::move(marks));
 }
 
 ExplorerPanel* build_explorer_panel(KeltoAppView& view, QWidget* parent) {

@@ -157,17 +157,31 @@ void ExplorerPanel::show_start_card(const std::vector<std::filesystem::path>& re
 }
 
 void ExplorerPanel::show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows,
-                                   RowDescriber describe) {
+                                   TreeMarks marks) {
     setCurrentIndex(1);
     workspace_name_->set_text(toolbar.workspace_name);
     root_count_->setText(QStringLiteral("%1 root(s)").arg(toolbar.root_count));
     toggle_ignored_->set_icon(toolbar.show_ignored ? "icons/eye.svg" : "icons/eye-off.svg");
     toggle_ignored_->set_icon_color(theme_color(toolbar.show_ignored ? ThemeColor::Accent : ThemeColor::TextMuted));
     toggle_ignored_->set_tooltip(toolbar.show_ignored ? "Hide node_modules / .next / target" : "Show ignored folders");
+    if (rows_given_ && rows == rows_ && marks == marks_) return;
     rows_ = std::move(rows);
-    describe_ = std::move(describe);
-    tree_->set_row_source(static_cast<int>(rows_.size()),
-                          [this](int index) { return describe_(rows_[std::size_t(index)]); });
+    marks_ = std::move(marks);
+    rows_given_ = true;
+    // Compared in full only where the last component matches.
+    const auto menu_name =
+        marks_.menu_path ? last_name(*marks_.menu_path).native() : std::filesystem::path::string_type();
+    tree_->set_row_source(static_cast<int>(rows_.size()), [this, menu_name](int index) {
+        const TreeRow& row = rows_[std::size_t(index)];
+        const auto& menu_path = marks_.menu_path;
+        const bool highlighted =
+            menu_path && row.path().native().ends_with(menu_name) && path_equal(row.path(), *menu_path);
+        std::optional<std::size_t> count;
+        if (row.is_root)
+            if (const auto found = marks_.change_counts.find(row.path()); found != marks_.change_counts.end())
+                count = found->second;
+        return tree_row_description(row, highlighted, count);
+    });
 }
 
 ListRow tree_row_description(const TreeRow& row, bool highlighted, std::optional<std::size_t> change_count) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -23,6 +24,16 @@ namespace kelto {
 class Button;
 class ElidedLabel;
 class VirtualList;
+
+using ChangeCounts = std::unordered_map<std::filesystem::path, std::size_t, PathHash, PathEqual>;
+
+// What the tree paints over its rows: the entry whose context menu is open, and the pending change
+// count of each repository that has some.
+struct TreeMarks {
+    std::optional<std::filesystem::path> menu_path;
+    ChangeCounts change_counts;
+    bool operator==(const TreeMarks&) const = default;
+};
 
 struct ExplorerToolbarState {
     QString workspace_name;
@@ -44,9 +55,9 @@ public:
     ExplorerPanel(Listeners listeners, QWidget* parent);
 
     void show_start_card(const std::vector<std::filesystem::path>& recent_workspaces);
-    // Describes one row for painting; the list asks only for the rows in view.
-    using RowDescriber = std::function<ListRow(const TreeRow&)>;
-    void show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows, RowDescriber describe);
+    // The list is handed new rows only when the rows or their marks differ from the last frame's,
+    // so a frame that changes something else does not repaint the tree.
+    void show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows, TreeMarks marks);
 
     VirtualList* tree() const { return tree_; }
 
@@ -63,7 +74,8 @@ private:
     Button* toggle_ignored_ = nullptr;
     VirtualList* tree_ = nullptr;
     std::vector<TreeRow> rows_;
-    RowDescriber describe_;
+    TreeMarks marks_;
+    bool rows_given_ = false;
 };
 
 // One tree row as the list paints it: indentation, chevron or file icon, folder icon, name, and

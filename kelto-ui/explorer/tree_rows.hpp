@@ -37,6 +37,9 @@ struct TreeRow {
 
     const std::filesystem::path& path() const { return listing ? (*listing)[entry].path : root_path; }
     const std::string& name() const { return listing ? (*listing)[entry].name : root_name; }
+
+    // Listings compare by identity: a listing read again counts as changed.
+    bool operator==(const TreeRow&) const = default;
 };
 
 using ExpandedDirs = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;

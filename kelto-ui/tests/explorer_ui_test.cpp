@@ -65,6 +65,45 @@ TEST_F(ExplorerUiTest, AFolderRowTogglesAndAFileRowOpensATab) {
     EXPECT_EQ(tree().row_count(), 1);
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(ExplorerUiTest, AFrameThatLeavesTheTreeAloneDoesNotRepaintIt) {
+    auto& view = shown_view();
+    auto* tree_paints = new PaintCounter(*tree().viewport());
+    QWidget& toolbar = *element("exp-toolbar");
+    auto* toolbar_paints = new PaintCounter(toolbar);
+    // The window paints all that waits in one pass: once the toolbar has painted, so has the tree
+    // if it was due.
+    const auto paint_pending = [&] {
+        toolbar_paints->paints = 0;
+        toolbar.update();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar_paints->paints > 0; }));
+    };
+    paint_pending();  // the first frame's
+    tree_paints->paints = 0;
+
+    view.notify();  // a frame for some other change: the rows and their marks stay as they were
+    frame();
+    paint_pending();
+    EXPECT_EQ(tree_paints->paints, 0);
+
+    view.toggle_dir_expanded(files / "dir");
+    frame();
+    EXPECT_EQ(tree().row_count(), 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree_paints->paints > 0; }));
+}
+
 TEST_F(ExplorerUiTest, ARightPressOpensTheMenuAtThePointerAndHighlightsTheRow) {
     auto& view = shown_view();
     const QPoint at = row_point(view, 1);
