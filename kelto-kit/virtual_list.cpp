@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -17,6 +18,7 @@ VirtualList::VirtualList(const QString& id, const QString& row_id, const ListSty
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    if (style_.fill) viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void VirtualList::set_rows(std::vector<ListRow> rows) {
@@ -79,8 +81,9 @@ void VirtualList::update_scroll_range() {
 
 void VirtualList::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    if (row_count() == 0 || stride() <= 0) return;
     const QRect dirty = event->rect();
+    if (style_.fill) painter.fillRect(dirty, *style_.fill);
+    if (row_count() == 0 || stride() <= 0) return;
     const int offset = verticalScrollBar()->value() - style_.padding.top();
     const int first = std::max(0, (dirty.top() + offset) / stride());
     const int last = std::min(row_count() - 1, (dirty.bottom() + offset) / stride());
@@ -98,6 +101,17 @@ void VirtualList::paintEvent(QPaintEvent* event) {
         }
         paint_row(painter, row, rect, style_.geometry, ratio);
     }
+}
+
+bool VirtualList::viewportEvent(QEvent* event) {
+    // Keeps the filled viewport off the card's rounded bottom corners: the card paints them.
+    if (event->type() == QEvent::Resize && style_.fill && style_.bottom_corner_radius > 0) {
+        const int radius = style_.bottom_corner_radius;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, -radius, viewport()->width(), viewport()->height() + radius), radius, radius);
+        viewport()->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void VirtualList::resizeEvent(QResizeEvent* event) {

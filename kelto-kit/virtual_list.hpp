@@ -13,6 +13,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelto {
@@ -24,6 +25,11 @@ struct ListStyle {
     QMargins padding;        // around all rows
     RowGeometry geometry;    // inside each row
     QColor hover_background = theme().color(ThemeColor::RowHover);
+    // When set, the list fills itself with this colour and is opaque, so a change of its rows
+    // repaints the list alone and not what lies beneath it (a card, a backdrop, the window).
+    std::optional<QColor> fill;
+    // With a fill: the radius of the bottom corners of the card the list ends in, left unpainted.
+    int bottom_corner_radius = 0;
 };
 
 class VirtualList : public QAbstractScrollArea {
@@ -65,6 +71,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void rows_changed();

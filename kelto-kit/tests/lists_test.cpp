@@ -3,6 +3,9 @@
 #include "kelto-kit/pill_badge.hpp"
 #include "kelto-kit/virtual_list.hpp"
 #include "input_events.hpp"
+#include "paint_counter.hpp"
+
+#include <QTest>
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -98,6 +101,37 @@ TEST(VirtualList, ARowSourceIsAskedOnlyForTheRowsItPaints) {
 
     tree.list->set_rows(numbered_rows(3));  // stored rows take over again
     EXPECT_EQ(tree.list->row_count(), 3);
+}
+
+// A list inside a card over the window: a change of rows repaints what lies beneath unless the
+// list fills itself.
+TEST(VirtualList, AFilledListRepaintsItsRowsAloneAndLeavesTheCardCorners) {
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled);
+        QWidget window;
+        window.resize(300, 400);
+        ListStyle style{.row_height = 24};
+        if (filled) style = {.row_height = 24, .fill = QColor(Qt::black), .bottom_corner_radius = 8};
+        auto* list = new VirtualList("card-list", "card-row", style, &window);
+        list->setGeometry(10, 10, 200, 300);
+        list->set_rows(numbered_rows(3));
+        auto* window_paints = new testing::PaintCounter(window);
+        auto* list_paints = new testing::PaintCounter(*list->viewport());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list_paints->paints > 0; }));
+        window_paints->paints = list_paints->paints = 0;
+
+        list->set_rows(numbered_rows(5));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list_paints->paints > 0; }));
+        EXPECT_EQ(window_paints->paints > 0, !filled);
+        if (filled) {
+            const QRegion shape = list->viewport()->mask();
+            EXPECT_FALSE(shape.contains(QPoint(0, 299)));    // the bottom corners are the card's
+            EXPECT_FALSE(shape.contains(QPoint(199, 299)));
+            EXPECT_TRUE(shape.contains(QPoint(0, 0)));
+            EXPECT_TRUE(shape.contains(QPoint(100, 299)));
+        }
+    }
 }
 
 TEST(BuildingBlocks, ElidedTextPillAndWrappingRow) {

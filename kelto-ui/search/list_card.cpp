@@ -21,7 +21,9 @@ ListStyle card_list_style(int row_height) {
             .radius = kRowRadius,
             .padding = QMargins(rem(0.375), rem(0.375), rem(0.375), rem(0.375)),
             .geometry = {.padding_left = rem(0.625), .padding_right = rem(0.625), .gap = rem(0.5)},
-            .hover_background = theme_color(ThemeColor::RowHover)};
+            .hover_background = theme_color(ThemeColor::RowHover),
+            .fill = theme_color(ThemeColor::CardBackground),
+            .bottom_corner_radius = kCardRadius};
 }
 
 }  // namespace

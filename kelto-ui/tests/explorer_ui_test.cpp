@@ -5,6 +5,7 @@
 #include "kelto-kit/button.hpp"
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/tests/input_events.hpp"
+#include "kelto-kit/tests/paint_counter.hpp"
 #include "kelto-kit/text_input.hpp"
 #include "kelto-kit/virtual_list.hpp"
 #include "kelto-ui/scm/tests/scm_fixture.hpp"
@@ -64,19 +65,6 @@ TEST_F(ExplorerUiTest, AFolderRowTogglesAndAFileRowOpensATab) {
     frame();
     EXPECT_EQ(tree().row_count(), 1);
 }
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 TEST_F(ExplorerUiTest, AFrameThatLeavesTheTreeAloneDoesNotRepaintIt) {
     auto& view = shown_view();
