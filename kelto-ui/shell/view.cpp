@@ -46,7 +46,6 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     terminal_focus = focus_target(this);
     commit_language = settings.commit_language;
     commit_style = settings.commit_style;
-    fetch_ollama_models();
     stop_ai_on_quit();
     // Quitting waits for nothing: running jobs have their children ended and their results dropped.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { jobs.cancel_all(); });
@@ -62,6 +61,8 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
 }
 
 KeltoAppView::~KeltoAppView() { jobs.cancel_all(); }
+
+void KeltoAppView::start_after_first_frame() { fetch_ollama_models(); }
 
 void KeltoAppView::probe_hardware() {
     // The processor facts at once; the GPU query, which may hang, in the background.

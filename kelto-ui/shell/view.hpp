@@ -57,6 +57,9 @@ public:
     // Brings the widgets in line with the fields.
     void render();
     using QWidget::render;
+    // Starts the work the first frame does not show (the model list, whose HTTP client would load
+    // its libraries meanwhile); called once that frame is painted.
+    void start_after_first_frame();
 
     // Status line.
     void set_status(std::string text, bool is_error);
