@@ -1,14 +1,14 @@
 #include "kelto-ai/http.hpp"
 
+#include "kelto-ai/curl_library.hpp"
+
 #include "kelto-platform/text.hpp"
 #include "kelto-platform/utf8.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <mutex>
 
 namespace kelto {
 namespace {
@@ -81,11 +81,6 @@ constexpr Reason kReasons[] = {
     {511, "Network Authentication Required"},
 };
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // The loopback addresses never go through a proxy, whatever the environment says.
 std::string no_proxy_list() {
     std::string list;
@@ -127,11 +122,12 @@ std::string json_string(std::string_view text) {
 }
 
 struct HttpClient::Impl {
+    const CurlApi* curl_api = nullptr;
     HttpClientOptions options;
     CURL* curl = nullptr;
 
     ~Impl() {
-        if (curl) curl_easy_cleanup(curl);
+        if (curl) curl_api->easy_cleanup(curl);
     }
 };
 
@@ -142,6 +138,7 @@ struct Exchange {
     const HttpClient::HeadHandler* on_head = nullptr;
     const HttpClient::BodyHandler* on_body = nullptr;
     std::stop_token stop;
+    const CurlApi* api = nullptr;
     CURL* curl = nullptr;
     bool follow_redirects = true;
     HttpHead head;
@@ -152,7 +149,7 @@ struct Exchange {
     bool finish_head() {
         head_done = true;
         long code = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
         head.status = static_cast<int>(code);
         if (const auto length = head.header("Content-Length")) head.content_length = text::parse_unsigned(text::trim(*length));
         if (on_head && *on_head && !(*on_head)(head)) {
@@ -174,7 +171,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     }
     if (text::trim(line).empty()) {
         long code = 0;
-        curl_easy_getinfo(ex.curl, CURLINFO_RESPONSE_CODE, &code);
+        ex.api->easy_getinfo(ex.curl, CURLINFO_RESPONSE_CODE, &code);
         if (code >= 100 && code < 200) return n;  // an interim answer; the real one follows
         if (ex.follow_redirects && is_redirect(static_cast<int>(code)) && ex.head.header("Location")) return n;
         return ex.finish_head() ? n : 0;
@@ -208,10 +205,10 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
 Result<HttpClient> HttpClient::create(HttpClientOptions options) {
-    global_init();
     auto impl = std::make_unique<Impl>();
+    impl->curl_api = KELTO_TRY(curl_api());
     impl->options = std::move(options);
-    impl->curl = curl_easy_init();
+    impl->curl = impl->curl_api->easy_init();
     if (!impl->curl) return fail("failed to build the HTTP client");
     return HttpClient(std::move(impl));
 }
@@ -219,61 +216,63 @@ Result<HttpClient> HttpClient::create(HttpClientOptions options) {
 Result<HttpHead> HttpClient::send(const HttpRequest& request, const HeadHandler& on_head, const BodyHandler& on_body,
                                   std::stop_token stop) {
     CURL* curl = impl_->curl;
+    const CurlApi& api = *impl_->curl_api;
     const auto& options = impl_->options;
-    curl_easy_reset(curl);
+    api.easy_reset(curl);
 
     Exchange ex;
     ex.on_head = &on_head;
     ex.on_body = &on_body;
     ex.stop = std::move(stop);
+    ex.api = &api;
     ex.curl = curl;
 
     char error_text[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ex);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body_piece);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ex);
-    if (options.total_timeout) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout->count()));
+    api.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    api.easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line);
+    api.easy_setopt(curl, CURLOPT_HEADERDATA, &ex);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body_piece);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &ex);
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &ex);
+    if (options.total_timeout) api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout->count()));
     if (options.low_speed_time) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time->count()));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.low_speed_bytes_per_second));
+        api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time->count()));
+        api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.low_speed_bytes_per_second));
     }
-    if (options.buffer_size > 0) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, options.buffer_size);
+    if (options.buffer_size > 0) api.easy_setopt(curl, CURLOPT_BUFFERSIZE, options.buffer_size);
     std::string no_proxy;
     if (options.ignore_proxies) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        api.easy_setopt(curl, CURLOPT_PROXY, "");
     } else {
         no_proxy = no_proxy_list();
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str());
+        api.easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str());
     }
-    if (!options.user_agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());
+    if (!options.user_agent.empty()) api.easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());
 
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : request.headers) headers = api.slist_append(headers, (name + ": " + value).c_str());
     if (request.body) {
-        headers = curl_slist_append(headers, "Expect:");  // no "100-continue" round trip, no header of ours
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+        headers = api.slist_append(headers, "Expect:");  // no "100-continue" round trip, no header of ours
+        api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        api.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
     }
     if (request.method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (request.method != "POST") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (headers) api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    const CURLcode rc = api.easy_perform(curl);
+    api.slist_free_all(headers);
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
 
     if (rc == CURLE_OK) {
         if (!ex.head_done) ex.finish_head();
@@ -282,7 +281,7 @@ Result<HttpHead> HttpClient::send(const HttpRequest& request, const HeadHandler&
     if (ex.ended_by_caller) return std::move(ex.head);
     if (rc == CURLE_ABORTED_BY_CALLBACK && ex.stop.stop_requested())
         return fail(fmt::format("request to {} was cancelled", request.url));
-    const std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(rc));
+    const std::string detail = error_text[0] ? std::string(error_text) : std::string(api.easy_strerror(rc));
     if (ex.head_done) return fail(fmt::format("error reading a body from connection: {}", detail));
     return fail(fmt::format("error sending request for url ({}): {}", request.url, detail));
 }

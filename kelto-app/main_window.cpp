@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <vector>
+
 #include <spdlog/spdlog.h>
 
 namespace kelto {
@@ -16,20 +18,28 @@ namespace {
 
 class FirstFrameWatcher : public QObject {
 public:
-    FirstFrameWatcher(QWidget& view, std::function<void()> then) : QObject(&view), then_(std::move(then)) {}
+    static constexpr const char* kName = "first-frame-watcher";
+    explicit FirstFrameWatcher(QWidget& view) : QObject(&view) {
+        setObjectName(kName);
+        view.installEventFilter(this);
+    }
     // The view covers the window, so its paint is the first frame's.
+
+    void add(std::function<void()> then) { then_.push_back(std::move(then)); }
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Paint || seen_) return false;
         seen_ = true;
         spdlog::info("first frame painted");
-        // Act after the paint has been delivered, not inside it.
-        QTimer::singleShot(0, this, then_);
+        // Act after the paint has been delivered, not inside it, in the order the work was added.
+        QTimer::singleShot(0, this, [this] {
+            for (auto& then : then_) then();
+        });
         return false;
     }
 
 private:
-    std::function<void()> then_;
+    std::vector<std::function<void()>> then_;
     bool seen_ = false;
 };
 
@@ -41,11 +51,16 @@ MainWindow open_main_window(std::optional<std::filesystem::path> start_path) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     register_key_bindings(*view);
     spdlog::info("main window open");
-    return {window, view};
+    MainWindow main{window, view};
+    after_first_frame(main, [view] { view->start_after_first_frame(); });
+    return main;
 }
 
 void after_first_frame(const MainWindow& main, std::function<void()> then) {
-    main.view->installEventFilter(new FirstFrameWatcher(*main.view, std::move(then)));
+    // One watcher per view, so the first frame is logged once and the work runs in the order added.
+    auto* watcher = static_cast<FirstFrameWatcher*>(main.view->findChild<QObject*>(FirstFrameWatcher::kName, Qt::FindDirectChildrenOnly));
+    if (!watcher) watcher = new FirstFrameWatcher(*main.view);
+    watcher->add(std::move(then));
 }
 
 void quit_after_first_frame(const MainWindow& main, std::optional<QString> grab_path) {

@@ -1,7 +1,9 @@
 // The main window as it opens: title, size clamped to the primary screen and centred on it, the
-// main view inside it carrying the twelve actions.
+// main view inside it carrying the twelve actions; the model list asked for once it has painted.
 
+#include "kelto-ai/tests/fake_servers.hpp"
 #include "kelto-app/main_window.hpp"
+#include "kelto-config/settings.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-platform/tests/env.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
@@ -9,24 +11,35 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace kelto {
 namespace {
 
-TEST(MainWindow, OpensCentredOnThePrimaryScreenWithTheView) {
-    static int argc = 1;
-    static char name[] = "kelto-app-tests";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    install_kit(app);
-    testing::TempDir config;
-    testing::set_env(testing::kConfigHome, config.path().string().c_str());
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install_kit(app);
+        testing::set_env(testing::kConfigHome, config.path().string().c_str());
+    }
+    void TearDown() override { testing::unset_env(testing::kConfigHome); }
 
+    int argc = 1;
+    char name[16] = "kelto-app-tests";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    testing::TempDir config;
+};
+
+TEST_F(MainWindowTest, OpensCentredOnThePrimaryScreenWithTheView) {
     const MainWindow main = open_main_window(std::nullopt);
     EXPECT_EQ(main.window->windowTitle(), "Kelto");
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -41,7 +54,26 @@ TEST(MainWindow, OpensCentredOnThePrimaryScreenWithTheView) {
     EXPECT_EQ(main.view->actions().size(), 12);
 
     delete main.window;
-    testing::unset_env(testing::kConfigHome);
+}
+
+// The start-up model list waits for the first frame, then reaches Ollama and the view.
+TEST_F(MainWindowTest, AsksOllamaForItsModelsOnceTheFirstFrameIsPainted) {
+    testing::FakeHttpServer ollama;
+    std::atomic<int> asked = 0;
+    ollama.server.Get("/api/tags", [&asked](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        res.set_content(R"({"models":[{"name":"llama3:latest"},{"name":"qwen2.5-coder:1.5b"}]})", "application/json");
+    });
+    ollama.start();
+    Settings settings;
+    settings.ollama_url = ollama.url();
+    ASSERT_TRUE(save_settings(settings));
+
+    const MainWindow main = open_main_window(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.view->ollama_online; }));
+    EXPECT_EQ(main.view->ai_models, (std::vector<std::string>{"llama3:latest", "qwen2.5-coder:1.5b"}));
+    EXPECT_EQ(asked, 1);
+    delete main.window;
 }
 
 }  // namespace

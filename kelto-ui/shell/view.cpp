@@ -31,7 +31,7 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     setObjectName("kelto-root");
     settings = load_settings();
     session = load_session();
-    probe_hardware();
+    hardware = detect_processor();
 
     search_input = single_line_input("Search in workspace (Enter)...", this);
     quick_open_input = single_line_input("Type file name or path...", this);
@@ -46,7 +46,6 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     terminal_focus = focus_target(this);
     commit_language = settings.commit_language;
     commit_style = settings.commit_style;
-    fetch_ollama_models();
     stop_ai_on_quit();
     // Quitting waits for nothing: running jobs have their children ended and their results dropped.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { jobs.cancel_all(); });
@@ -63,9 +62,13 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
 
 KeltoAppView::~KeltoAppView() { jobs.cancel_all(); }
 
-void KeltoAppView::probe_hardware() {
-    // The processor facts at once; the GPU query, which may hang, in the background.
-    hardware = detect_processor();
+void KeltoAppView::start_after_first_frame() {
+    probe_gpu();
+    fetch_ollama_models();
+}
+
+void KeltoAppView::probe_gpu() {
+    // The processor facts are read at once; the GPU query, which may hang, runs in the background.
     jobs.start(
         kHardwareProbeJob,
         [limit = services_.ai.timings.gpu_query_limit](const RunControl& control) { return detect_hardware(control.stop, limit); },

@@ -57,6 +57,10 @@ public:
     // Brings the widgets in line with the fields.
     void render();
     using QWidget::render;
+    // Starts the work the first frame does not show (the GPU query, which starts a process, and the
+    // model list, whose HTTP client would load its libraries meanwhile); called once that frame is
+    // painted.
+    void start_after_first_frame();
 
     // Status line.
     void set_status(std::string text, bool is_error);
@@ -306,7 +310,7 @@ public:
 
 private:
     void clear_status_after_timeout(std::uint64_t generation);
-    void probe_hardware();
+    void probe_gpu();
     std::optional<std::size_t> active_terminal_index() const;
     void render_terminal_panel();
     TerminalPanel& terminal_panel();

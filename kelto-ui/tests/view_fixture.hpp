@@ -48,6 +48,8 @@ protected:
         };
         view_ = std::make_unique<KeltoAppView>(std::move(start_path), std::move(services));
         view_->resize(1360, 860);
+        // Most tests never paint: what the first frame starts is started here.
+        view_->start_after_first_frame();
         return *view_;
     }
 

@@ -1,0 +1,60 @@
+#include "kelto-ai/curl_library.hpp"
+
+#include <fmt/format.h>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
+namespace kelto {
+namespace {
+
+#if defined(_WIN32)
+
+Result<const CurlApi*> open_curl() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CurlApi api{&curl_easy_init,   &curl_easy_cleanup,  &curl_easy_reset,
+                             &curl_easy_setopt, &curl_easy_getinfo,  &curl_easy_perform,
+                             &curl_easy_strerror, &curl_slist_append, &curl_slist_free_all};
+    return &api;
+}
+
+#else
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+template <class Function>
+bool bind(void* library, const char* name, Function& slot) {
+    slot = reinterpret_cast<Function>(dlsym(library, name));
+    return slot != nullptr;
+}
+
+Result<const CurlApi*> open_curl() {
+    // Kept open for the life of the process: handles may live until its end.
+    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return fail(fmt::format("cannot load {}: {}", kCurlLibrary, dlerror()));
+    static CurlApi api;
+    decltype(&curl_global_init) global_init = nullptr;
+    const bool bound = bind(library, "curl_global_init", global_init) && bind(library, "curl_easy_init", api.easy_init) &&
+                       bind(library, "curl_easy_cleanup", api.easy_cleanup) && bind(library, "curl_easy_reset", api.easy_reset) &&
+                       bind(library, "curl_easy_setopt", api.easy_setopt) &&
+                       bind(library, "curl_easy_getinfo", api.easy_getinfo) &&
+                       bind(library, "curl_easy_perform", api.easy_perform) &&
+                       bind(library, "curl_easy_strerror", api.easy_strerror) &&
+                       bind(library, "curl_slist_append", api.slist_append) &&
+                       bind(library, "curl_slist_free_all", api.slist_free_all);
+    if (!bound) return fail(fmt::format("{} lacks a function the HTTP client needs", kCurlLibrary));
+    global_init(CURL_GLOBAL_DEFAULT);
+    return &api;
+}
+
+#endif
+
+}  // namespace
+
+Result<const CurlApi*> curl_api() {
+    static const Result<const CurlApi*> api = open_curl();
+    return api;
+}
+
+}  // namespace kelto
