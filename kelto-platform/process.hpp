@@ -70,7 +70,7 @@ public:
 
     // Writes the input while reading both outputs at once (a child that writes much before it
     // reads cannot deadlock), then waits for the exit. Ends the child's process group early as
-    // the spec's control asks. Call once.
+    // the run control it was started with asks (stop request, stall limit). Call once.
     Result<ProcessOutput> finish();
 
     // Whether the child has exited, without blocking.
