@@ -14,6 +14,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#include <immintrin.h>
+#endif
+
 namespace kelto {
 namespace {
 
@@ -55,6 +59,7 @@ Item::Item(Item&& other) noexcept
 Item::~Item() = default;
 
 constexpr std::uint32_t listing_task = static_cast<std::uint32_t>(-1);
+constexpr int lock_spins = 100;  // tries at the lock before sleeping on it
 constexpr std::size_t max_batch = 8;          // files a thread takes at once
 constexpr std::size_t max_listing_batch = 4;  // folders a thread takes at once
 constexpr std::size_t tally_every = 64;       // files the caller takes before it counts them under the lock
@@ -63,6 +68,19 @@ constexpr std::size_t files_per_thread = 8;   // files known and waiting before 
 // must not let the other threads fill the memory with the lines of the rest of the workspace.
 constexpr std::size_t max_files_ahead = 4096;
 constexpr std::size_t max_hits_ahead = 100'000;
+
+// Lets a thread spinning on a lock step back for a moment without giving up the processor.
+void pause_briefly() {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+    _mm_pause();
+#endif
+}
+
+// Threads to wake once the lock is let go.
+struct Wakes {
+    std::size_t workers = 0;
+    bool caller = false;
+};
 
 // Listing a folder, or searching one of its files. In the heaps, the item also stands for the
 // folder's waiting sub-folders or files from it on.
@@ -118,16 +136,20 @@ private:
 
 // The state of one thread doing tasks.
 struct Runner {
-    Runner(std::string_view query, bool case_sensitive) : searcher(query, case_sensitive) {}
+    Runner(std::string_view query, bool case_sensitive) : searcher(query, case_sensitive) {
+        batch.reserve(std::max(max_batch, max_listing_batch));
+    }
     FileSearcher searcher;
+    std::vector<Task> batch;  // the tasks it has taken
     std::string path, scratch;
 };
 
 // The walk as a tree of folders that threads list and whose files they search, each task as soon
 // as a thread is free, the first in walk order first; the calling thread takes the results back
 // in walk order and does itself a task it needs that no thread has started. Every wait is on a
-// condition under the one mutex that guards all changes of stage, so no wake-up can be missed,
-// and the caller never depends on the threads to go on.
+// condition under the one mutex that guards all changes of stage, so no wake-up can be missed
+// (threads are woken once it is let go, which loses none: the change came first), and the caller
+// never depends on the threads to go on.
 class WalkOrderSearch : public std::enable_shared_from_this<WalkOrderSearch> {
 public:
     WalkOrderSearch(std::span<const WorkspaceFolder> folders, std::string_view query, bool case_sensitive,
@@ -213,7 +235,7 @@ public:
                 untallied_.counted_files += item.counted ? 1 : 0;
                 take(folder, item);
                 if (untallied_.files == tally_every) {
-                    lock.lock();
+                    take_lock(lock);
                     tally();
                     lock.unlock();
                 }
@@ -229,16 +251,21 @@ private:
 
     // Returns with the lock taken once the task is done. The caller does the task itself when no
     // thread has started it (it is then the first of its kind in walk order, so on top of its
-    // heap), and other tasks while a thread is on it; it sleeps only when there is none left.
+    // heap), and while a thread is on it other tasks, one at a time so as to take the lines soon
+    // after they are found: the threads run ahead of what it has taken only so far. It sleeps
+    // only when there is no task left.
     void settle(const Task& task, Runner& runner, std::unique_lock<std::mutex>& lock) {
-        lock.lock();
+        take_lock(lock);
         tally();
         std::atomic<Stage>& stage = stage_of(task);
         while (stage != Stage::Done) {
             if (stage == Stage::Waiting) {
-                run_batch(task.item == listing_task ? claim_listings(1) : claim_files(1), runner, lock);
+                if (task.item == listing_task) claim_listings(1, runner.batch);
+                else claim_files(1, runner.batch);
+                run_batch(runner, lock);
             } else if (work_wanted()) {
-                run_batch(take_batch(), runner, lock);
+                take_batch(1, runner.batch);
+                run_batch(runner, lock);
             } else {
                 awaited_ = &stage;
                 settled_.wait(lock, [&] { return stage == Stage::Done || work_wanted(); });
@@ -325,25 +352,45 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            work_ready_.wait(lock, [&] { return stopping_ || work_wanted(); });
+            while (!stopping_ && !work_wanted()) {
+                work_ready_.wait(lock);
+                // Whichever thread wakes, one fewer is on its way: at worst one more is woken later.
+                waking_ -= std::min<std::size_t>(waking_, 1);
+            }
             --idle_;
             if (stopping_) return;
-            run_batch(take_batch(), runner, lock);
+            take_batch(max_batch, runner.batch);
+            run_batch(runner, lock);
         }
     }
 
-    // Does the tasks, taken by this thread, without the lock, and marks them done.
-    void run_batch(const std::vector<Task>& batch, Runner& runner, std::unique_lock<std::mutex>& lock) {
+    // Does the tasks taken by this thread into its batch, without the lock, and marks them done.
+    void run_batch(Runner& runner, std::unique_lock<std::mutex>& lock) {
+        const std::vector<Task>& batch = runner.batch;
         lock.unlock();
         for (const Task& task : batch)
             if (!stopping_.load(std::memory_order_relaxed)) perform(task, runner);  // else the result is not wanted
-        lock.lock();
-        for (const Task& task : batch) complete(task);
-        if (const std::size_t more = threads_wanted(); more > 0) {
-            lock.unlock();
-            start_workers(shared_from_this(), more);
-            lock.lock();
+        take_lock(lock);
+        Wakes wakes;
+        for (const Task& task : batch) complete(task, wakes);
+        const std::size_t more = threads_wanted();
+        if (wakes.workers == 0 && !wakes.caller && more == 0) return;
+        // Woken under the lock, a thread would only wait for it.
+        lock.unlock();
+        for (std::size_t i = 0; i < wakes.workers; ++i) work_ready_.notify_one();
+        if (wakes.caller) settled_.notify_one();
+        if (more > 0) start_workers(shared_from_this(), more);
+        take_lock(lock);
+    }
+
+    // Takes the lock, trying a while before sleeping on it: it is held for a moment only, and
+    // sleeping costs a system call on each side and a wake-up later.
+    static void take_lock(std::unique_lock<std::mutex>& lock) {
+        for (int attempt = 0; attempt < lock_spins; ++attempt) {
+            if (lock.try_lock()) return;
+            pause_briefly();
         }
+        lock.lock();
     }
 
     // How many threads to start now, counted as started. A search that settles its lines within a
@@ -377,27 +424,30 @@ private:
     // The first file in walk order, unless a listing comes before it or too few files are known
     // to keep the threads busy: listings are quick, and each one makes more work known. When many
     // files are known, a few more of the same folder come along: each file is then one turn of
-    // the lock rather than two. Under the lock, with a task waiting.
-    std::vector<Task> take_batch() {
+    // the lock rather than two. At most `most` tasks, into `batch`; under the lock, with a task
+    // waiting.
+    void take_batch(std::size_t most, std::vector<Task>& batch) {
         const bool listing = !listings_.empty() && wanted(listings_.top());
         const bool file = file_wanted();
         const bool few_files = waiting_files_ < 2 * (workers_count_ + 1);
         const std::size_t threads = workers_count_ + 1;
         if (!file || (listing && (few_files || walks_before(listings_.top(), files_.top()))))
-            return claim_listings(max_listing_batch);
-        return claim_files(std::clamp<std::size_t>(waiting_files_ / threads, 1, max_batch));
+            claim_listings(std::min(max_listing_batch, most), batch);
+        else
+            claim_files(std::clamp<std::size_t>(waiting_files_ / threads, 1, most), batch);
     }
 
     // Up to `count` folders waiting to be listed, the first in walk order and those after it in
-    // the same folder.
-    std::vector<Task> claim_listings(std::size_t count) {
+    // the same folder. Into `batch`, which the thread reuses: nothing is allocated under the lock.
+    void claim_listings(std::size_t count, std::vector<Task>& batch) {
+        batch.clear();
         const Task first = listings_.pop();
         if (first.item == listing_task) {  // a workspace folder
             first.folder->stage = Stage::Running;
-            return {first};
+            batch.push_back(first);
+            return;
         }
         Folder& folder = *first.folder;
-        std::vector<Task> batch;
         std::uint32_t item = first.item;
         for (; item < folder.items.size() && batch.size() < count; item = first_waiting_folder(folder, item + 1)) {
             Folder& sub = *folder.items[item].folder;
@@ -406,14 +456,14 @@ private:
             batch.push_back(Task{&sub, listing_task});
         }
         if (item < folder.items.size()) listings_.push(Task{&folder, item});
-        return batch;
     }
 
-    // Up to `count` files from the first folder in walk order with files waiting, in order.
-    std::vector<Task> claim_files(std::size_t count) {
+    // Up to `count` files from the first folder in walk order with files waiting, in order, into
+    // `batch`.
+    void claim_files(std::size_t count, std::vector<Task>& batch) {
+        batch.clear();
         const Task first = files_.pop();
         Folder& folder = *first.folder;
-        std::vector<Task> batch;
         std::uint32_t item = first.item;
         for (; item < folder.items.size() && batch.size() < count && (batch.empty() || wanted(Task{&folder, item}));
              item = first_waiting_file(folder, item + 1)) {
@@ -422,7 +472,6 @@ private:
             --waiting_files_;
         }
         if (item < folder.items.size()) files_.push(Task{&folder, item});
-        return batch;
     }
 
     static std::uint32_t first_waiting_file(const Folder& folder, std::uint32_t from) {
@@ -466,8 +515,9 @@ private:
         }
     }
 
-    // Marks the task done and hands out the work it made known; under the lock.
-    void complete(const Task& task) {
+    // Marks the task done and hands out the work it made known, counting in `wakes` the threads
+    // to wake for it; under the lock.
+    void complete(const Task& task, Wakes& wakes) {
         if (task.item != listing_task) {
             ++files_ahead_;
             hits_ahead_ += task.folder->items[task.item].hits.size();
@@ -475,7 +525,7 @@ private:
         }
         std::atomic<Stage>& stage = stage_of(task);
         stage.store(Stage::Done, std::memory_order_release);
-        if (awaited_ == &stage) settled_.notify_one();
+        wakes.caller = wakes.caller || awaited_ == &stage;
         if (task.item != listing_task || stopping_) return;
         Folder& folder = *task.folder;
         for (const Item& item : folder.items) waiting_files_ += item.folder ? 0 : 1;
@@ -486,8 +536,11 @@ private:
         if (const std::uint32_t first = first_waiting_folder(folder, 0); first < folder.items.size())
             listings_.push(Task{&folder, first});
         // Waking a thread is a system call: only as many as there is new work for.
-        for (std::size_t i = 0; i < std::min(folder.items.size(), idle_); ++i) work_ready_.notify_one();
-        if (awaited_ && folder.items.size() > idle_) settled_.notify_one();  // the caller helps
+        const std::size_t asleep = idle_ - std::min(idle_, waking_);
+        const std::size_t woken = std::min(folder.items.size(), asleep);
+        wakes.workers += woken;
+        waking_ += woken;
+        wakes.caller = wakes.caller || (awaited_ && folder.items.size() > asleep);  // the caller helps
     }
 
     const std::string query_;
@@ -510,6 +563,7 @@ private:
     std::size_t waiting_files_ = 0;
     std::size_t started_ = 0;       // threads
     std::size_t idle_ = 0;          // threads waiting for work
+    std::size_t waking_ = 0;        // of those, woken and not yet back
     std::size_t files_ahead_ = 0;   // searched and not yet taken by the caller
     std::size_t hits_ahead_ = 0;    // in those files
     std::size_t taken_hits_ = 0;    // by the caller
