@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -76,19 +77,12 @@ CodeEditor::CodeEditor(std::string_view language, std::string text, bool soft_wr
     cornerWidget()->setPalette(scroll_bar_palette(theme()));
     cornerWidget()->setAutoFillBackground(true);
     connect(highlighter_.get(), &SyntaxHighlighter::highlighting_changed, this,
-            [this](std::size_t start, std::size_t end) {
-                for (const auto& [shown_start, shown_end] : shown_runs()) {
-                    if (start <= shown_end && shown_start <= end) {
-                        viewport()->update();
-                        return;
-                    }
-                }
-            });
+            [this](std::size_t start, std::size_t end) { update_bytes(start, end); });
 
     blink_.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
     connect(&blink_, &QTimer::timeout, this, [this] {
         caret_shown_ = !caret_shown_;
-        viewport()->update();
+        update_bytes(caret_, caret_);
     });
     triple_click_.setSingleShot(true);
     triple_click_.setInterval(QApplication::doubleClickInterval());
@@ -222,6 +216,8 @@ CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<
     out.x = soft_wrap_ ? 0 : static_cast<int>(out.start - line_start) * char_width_;
     out.display = display_line(buffer_.slice(out.start, end - out.start));
     out.layout = std::make_unique<QTextLayout>(out.display.text, font());
+    // Keeps the shaped glyphs: otherwise every draw of a kept line shapes it again.
+    out.layout->setCacheEnabled(true);
 
     QTextOption option;
     option.setTabStopDistance(char_width_ * kTabWidth);
@@ -269,10 +265,14 @@ CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<
     return out;
 }
 
-const CodeEditor::LaidOutLine& CodeEditor::lay_out_for_paint(std::size_t line, const std::vector<StyleSpan>& spans,
-                                                              std::size_t around, std::vector<PaintedLine>& painted) {
+const CodeEditor::LaidOutLine& CodeEditor::lay_out_for_paint(std::size_t line, int y,
+                                                              const std::vector<StyleSpan>& spans, std::size_t around,
+                                                              std::vector<PaintedLine>& painted, bool& changed) {
     const auto [from, to] = line_piece(line, around);
-    PaintedLine key{.bytes = buffer_.slice(from, to - from), .offset_in_line = from - buffer_.line_start(line)};
+    PaintedLine key{.line = line,
+                    .y = y,
+                    .bytes = buffer_.slice(from, to - from),
+                    .offset_in_line = from - buffer_.line_start(line)};
     auto first = std::lower_bound(spans.begin(), spans.end(), from,
                                   [](const StyleSpan& span, std::size_t at) { return span.end <= at; });
     for (auto span = first; span != spans.end() && span->start < to; ++span) {
@@ -280,10 +280,14 @@ const CodeEditor::LaidOutLine& CodeEditor::lay_out_for_paint(std::size_t line, c
     }
     // The line being composed in an input method is laid out afresh each time.
     const bool composing = !preedit_.isEmpty() && buffer_.line_of(caret_) == line;
-    auto same = std::find_if(painted_lines_.begin(), painted_lines_.end(), [&](const PaintedLine& old) {
-        return old.laid.layout && old.offset_in_line == key.offset_in_line && old.bytes == key.bytes &&
-               old.spans == key.spans;
-    });
+    auto looks_same = [&](const PaintedLine& old) {
+        return old.offset_in_line == key.offset_in_line && old.bytes == key.bytes && old.spans == key.spans;
+    };
+    changed = composing || std::none_of(painted_lines_.begin(), painted_lines_.end(), [&](const PaintedLine& old) {
+                  return old.line == line && old.y == y && looks_same(old);
+              });
+    auto same = std::find_if(painted_lines_.begin(), painted_lines_.end(),
+                             [&](const PaintedLine& old) { return old.laid.layout && looks_same(old); });
     if (!composing && same != painted_lines_.end()) {
         key.laid = std::move(same->laid);
         key.laid.line = line;
@@ -410,7 +414,25 @@ void CodeEditor::ensure_caret_visible() {
 
 // ---- painting -------------------------------------------------------------------------------
 
-void CodeEditor::paintEvent(QPaintEvent*) {
+void CodeEditor::update_bytes(std::size_t start, std::size_t end) {
+    if (soft_wrap_ || painted_lines_.empty()) {
+        viewport()->update();
+        return;
+    }
+    QRegion rows;
+    for (const PaintedLine& painted : painted_lines_) {
+        if (buffer_.line_start(painted.line) <= end && start <= buffer_.line_end(painted.line)) {
+            rows += QRect(0, painted.y, viewport()->width(), painted.laid.rows * line_height_);
+        }
+    }
+    viewport()->update(rows);
+}
+
+void CodeEditor::paintEvent(QPaintEvent* event) {
+    // Only the rows meeting the exposed region are drawn, but every shown line is laid out: a
+    // line that changed outside the region (colours a re-parse changed) is drawn next.
+    const QRegion& exposed = event->region();
+    QRegion missed;
     QPainter painter(viewport());
     const Theme& t = theme();
     const QRect area = viewport()->rect();
@@ -447,8 +469,20 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     int y = kTopPadding;
     painter.setClipRect(QRect(gutter, 0, area.width() - gutter, area.height()));
     for (std::size_t line = first; line < count && y < area.height(); ++line) {
-        const LaidOutLine& laid = lay_out_for_paint(line, spans, byte_near_x(line, scrolled), painted);
+        bool changed = false;
+        const LaidOutLine& laid = lay_out_for_paint(line, y, spans, byte_near_x(line, scrolled), painted, changed);
         const int height = laid.rows * line_height_;
+        const QRect row_area(0, y, area.width(), height);
+        if (!exposed.intersects(row_area)) {
+            if (changed) {
+                missed += row_area;
+            }
+            y += height;
+            continue;
+        }
+        if (changed && !exposed.contains(row_area)) {
+            missed += row_area;
+        }
         if (line == caret_line && selection_from == selection_to) {
             painter.fillRect(QRect(gutter, y, area.width() - gutter, height), t.color(ThemeColor::EditorCurrentLine));
         }
@@ -474,15 +508,17 @@ void CodeEditor::paintEvent(QPaintEvent*) {
             int unit = laid.unit_of(caret_) + (preedit_.isEmpty() ? 0 : static_cast<int>(preedit_.size()));
             laid.layout->drawCursor(&painter, QPointF(left + laid.x, y), unit, 2);
         }
-        for (int row = 0; row < laid.layout->lineCount(); ++row) {
-            widest = std::max(widest, laid.x + static_cast<int>(laid.layout->lineAt(row).naturalTextWidth()));
+        numbers.emplace_back(y, line);
+        y += height;
+    }
+    for (const PaintedLine& line : painted) {
+        for (int row = 0; row < line.laid.layout->lineCount(); ++row) {
+            widest = std::max(widest, line.laid.x + static_cast<int>(line.laid.layout->lineAt(row).naturalTextWidth()));
         }
         if (!soft_wrap_) {
             // The rest of a long line reaches as far as its bytes on the grid.
-            widest = std::max(widest, static_cast<int>(display_end(line) - buffer_.line_start(line)) * char_width_);
+            widest = std::max(widest, static_cast<int>(display_end(line.line) - buffer_.line_start(line.line)) * char_width_);
         }
-        numbers.emplace_back(y, line);
-        y += height;
     }
 
     painted_lines_ = std::move(painted);
@@ -499,6 +535,9 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     if (widest > widest_line_) {
         widest_line_ = widest;
         update_scrollbars();
+    }
+    if (!missed.isEmpty()) {
+        QMetaObject::invokeMethod(this, [this, missed] { viewport()->update(missed); }, Qt::QueuedConnection);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -244,6 +245,52 @@ TEST(CodeEditor, AFrameDrawnFromKeptLinesEqualsOneDrawnAfresh) {
         QApplication::processEvents();
         QApplication::processEvents();
         EXPECT_EQ(kept.editor.viewport()->grab().toImage(), fresh.editor.viewport()->grab().toImage());
+    }
+}
+
+// What the window shows of the editor's viewport, as its last paints left it.
+QImage on_screen(CodeEditor& editor) {
+    const QRect area(editor.viewport()->mapTo(editor.window(), QPoint()), editor.viewport()->size());
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(editor.window()->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(CodeEditor, RowsRepaintedAfterEditsLeaveTheScreenAsAWholeFrameDrawsIt) {
+    // An edit within a line repaints that line's rows; colours it changes on other lines (the
+    // comment that opens the text is undone) must reach the screen too. The large text is only
+    // parsed where it is shown, in the paint.
+    std::string code = "/* all a comment\n";
+    for (int i = 0; i < 60; ++i) {
+        code += "let value" + std::to_string(i) + " = \"text\"; // note\n";
+    }
+    code += "*/\n";
+    std::string large = code;
+    while (large.size() <= HighlightLimits{}.whole_tree_bytes) {
+        large += "let more = 1;\n";
+    }
+    for (const std::string& text : {code, large}) {
+        SCOPED_TRACE(text.size());
+        Shown shown("typescript", text);
+        CodeEditor& editor = shown.editor;
+        editor.clearFocus();  // no blinking caret
+        QApplication::processEvents();
+        auto settle = [&] {
+            editor.highlighter().finish_parsing();
+            for (int i = 0; i < 4; ++i) {
+                QApplication::processEvents();
+            }
+            EXPECT_EQ(on_screen(editor), editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        };
+        press(editor, Qt::Key_Delete);  // "* all a comment": the lines after it are code
+        settle();
+        press(editor, Qt::Key_End);
+        type(editor, "x");
+        settle();
+        press(editor, Qt::Key_Z, Qt::ControlModifier);
+        press(editor, Qt::Key_Z, Qt::ControlModifier);  // the comment is back
+        settle();
     }
 }
 
