@@ -138,9 +138,26 @@ void CodeEditor::move_caret_to_line(std::uint32_t line) {
 void CodeEditor::focus() { setFocus(Qt::OtherFocusReason); }
 
 CaretPosition CodeEditor::caret_position() const {
-    std::size_t line = buffer_.line_of(caret_);
-    std::size_t start = buffer_.line_start(line);
-    return {line, character_count(buffer_.slice(start, caret_ - start))};
+    const std::size_t line = buffer_.line_of(caret_);
+    // Counted a block at a time: the status bar asks after every keystroke, and a minified
+    // file's line is megabytes long. A block ends before a byte that starts a character, so no
+    // character spans two blocks.
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::size_t column = 0;
+    for (std::size_t from = buffer_.line_start(line); from < caret_;) {
+        std::size_t to = std::min(caret_, from + kBlock);
+        if (to < caret_) {
+            std::size_t cut = to;
+            while (cut > to - 3 && is_continuation_byte(buffer_.at(cut))) {
+                --cut;
+            }
+            // Three continuation bytes before a block's end start no character that reaches past it.
+            to = is_continuation_byte(buffer_.at(cut)) ? to : cut;
+        }
+        column += character_count(buffer_.slice(from, to - from));
+        from = to;
+    }
+    return {line, column};
 }
 
 void CodeEditor::set_selection(TextSelection selection) {

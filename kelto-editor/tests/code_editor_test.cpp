@@ -74,6 +74,25 @@ TEST(CodeEditor, CaretLineAndColumnCountCharacters) {
     EXPECT_EQ(editor.caret_position(), (CaretPosition{1, 4}));
 }
 
+TEST(CodeEditor, TheColumnOfALongLineCountsCharactersAcrossItsBlocks) {
+    // Long lines are counted in blocks of 64 KiB: characters of 2, 3 and 4 bytes and runs of
+    // stray continuation bytes fall across every block end some time.
+    const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80\x80\x80\x80\x80", "a"};
+    std::string line;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; line.size() < 300'000; ++i) {
+        const std::string& piece = pieces[i % 5 == 4 ? 4 : (i * 7 + i / 5) % 4];
+        line += piece;
+        characters += piece.front() == '\x80' ? piece.size() : 1;  // a stray byte is one character
+    }
+    Shown shown("text", "x\n" + line);
+    CodeEditor& editor = shown.editor;
+    editor.set_selection({editor.buffer().size(), editor.buffer().size()});
+    EXPECT_EQ(editor.caret_position(), (CaretPosition{1, characters}));
+    type(editor, "z");  // the line now spans two stored pieces
+    EXPECT_EQ(editor.caret_position(), (CaretPosition{1, characters + 1}));
+}
+
 TEST(CodeEditor, MoveToLineClampsAndScrolls) {
     std::string text;
     for (int i = 0; i < 500; ++i) {
@@ -174,6 +193,8 @@ TEST(CodeEditor, KeyboardMotions) {
         {"end", 2, Qt::Key_End, Qt::NoModifier, 19},
         {"down keeps the column", 6, Qt::Key_Down, Qt::NoModifier, 26},
         {"page down stops at the end", 0, Qt::Key_PageDown, Qt::NoModifier, 30},
+        {"up keeps the column", 26, Qt::Key_Up, Qt::NoModifier, 6},
+        {"page up stops at the start", 25, Qt::Key_PageUp, Qt::NoModifier, 0},
         {"document start", 25, Qt::Key_Home, Qt::ControlModifier, 0},
     };
     Shown shown("text", "    let value = 10;\nnext line\n");
