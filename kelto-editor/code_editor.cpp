@@ -432,7 +432,7 @@ void CodeEditor::ensure_caret_visible() {
 // ---- painting -------------------------------------------------------------------------------
 
 void CodeEditor::update_bytes(std::size_t start, std::size_t end) {
-    if (soft_wrap_ || painted_lines_.empty()) {
+    if (painted_lines_.empty()) {
         viewport()->update();
         return;
     }
@@ -442,7 +442,11 @@ void CodeEditor::update_bytes(std::size_t start, std::size_t end) {
             rows += QRect(0, painted.y, viewport()->width(), painted.laid.rows * line_height_);
         }
     }
-    viewport()->update(rows);
+    if (soft_wrap_ && !rows.isEmpty()) {
+        viewport()->update();  // a wrapped line may take more rows or fewer, moving those below
+    } else {
+        viewport()->update(rows);
+    }
 }
 
 void CodeEditor::paintEvent(QPaintEvent* event) {

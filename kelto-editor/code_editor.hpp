@@ -113,7 +113,7 @@ private:
     QRect caret_rect() const;
     void update_scrollbars();
     // Repaints the rows the last frame drew of the lines meeting [start, end]; the whole viewport
-    // when rows may have moved (soft wrap) or nothing was drawn yet.
+    // instead when rows may move (soft wrap) or nothing was drawn yet.
     void update_bytes(std::size_t start, std::size_t end);
     void ensure_caret_visible();
 

@@ -291,9 +291,11 @@ TEST(CodeEditor, RowsRepaintedAfterEditsLeaveTheScreenAsAWholeFrameDrawsIt) {
     while (large.size() <= HighlightLimits{}.whole_tree_bytes) {
         large += "let more = 1;\n";
     }
-    for (const std::string& text : {code, large}) {
+    const std::pair<const std::string&, bool> cases[] = {{code, false}, {code, true}, {large, false}};
+    for (const auto& [text, wrap] : cases) {
         SCOPED_TRACE(text.size());
-        Shown shown("typescript", text);
+        SCOPED_TRACE(wrap);
+        Shown shown("typescript", text, wrap);
         CodeEditor& editor = shown.editor;
         editor.clearFocus();  // no blinking caret
         QApplication::processEvents();
