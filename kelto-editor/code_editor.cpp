@@ -544,8 +544,8 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
 
     painted_lines_ = std::move(painted);
 
+    // The gutter still holds the background: the text was clipped off it.
     painter.setClipping(false);
-    painter.fillRect(QRect(0, 0, gutter, area.height()), t.color(ThemeColor::EditorBackground));
     painter.setPen(t.color(ThemeColor::EditorGutterBorder));
     painter.drawLine(gutter - 1, 0, gutter - 1, area.height());
     for (const auto& [row_y, line] : numbers) {
