@@ -493,7 +493,7 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
         bool changed = false;
         const LaidOutLine& laid = lay_out_for_paint(line, y, spans, byte_near_x(line, scrolled), painted, changed);
         const int height = laid.rows * line_height_;
-        const QRect row_area(0, y, area.width(), height);
+        const QRect row_area = QRect(0, y, area.width(), height) & area;  // the foot cuts the last row
         if (!exposed.intersects(row_area)) {
             if (changed) {
                 missed += row_area;
@@ -501,8 +501,8 @@ void CodeEditor::paintEvent(QPaintEvent* event) {
             y += height;
             continue;
         }
-        if (changed && !exposed.contains(row_area)) {
-            missed += row_area;
+        if (changed && !QRegion(row_area).subtracted(exposed).isEmpty()) {
+            missed += row_area;  // drawn in part
         }
         if (line == caret_line && selection_from == selection_to) {
             painter.fillRect(QRect(gutter, y, area.width() - gutter, height), t.color(ThemeColor::EditorCurrentLine));

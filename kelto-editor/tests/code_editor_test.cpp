@@ -351,6 +351,47 @@ TEST(CodeEditor, InputMethodCommitsComposedText) {
     EXPECT_EQ(changes.count(), 1);
 }
 
+TEST(CodeEditor, ALineBeingComposedAtTheViewportsFootIsDrawnOnce) {
+    // The line being composed is laid out afresh in every frame; cut off by the viewport's foot,
+    // it must not ask for frame after frame.
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    Shown shown("text", text);
+    CodeEditor& editor = shown.editor;
+    // A font size whose rows do not fill the viewport evenly (the caret is a row high).
+    int row = 0;
+    int whole_rows = 0;
+    for (double size = 12; size < 40; ++size) {
+        editor.set_font_size(size);
+        row = static_cast<const QWidget&>(editor).inputMethodQuery(Qt::ImCursorRectangle).toRect().height();
+        whole_rows = (editor.viewport()->height() - 4) / row;  // below a padding of 4 px
+        if ((editor.viewport()->height() - 4) % row != 0) {
+            break;
+        }
+    }
+    editor.move_caret_to_line(60);
+    editor.verticalScrollBar()->setValue(60 - whole_rows);  // line 60 is cut off by the foot
+    QInputMethodEvent preedit("a\u0306", {});
+    QApplication::sendEvent(&editor, &preedit);
+    QApplication::processEvents();
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter(paints);
+    editor.viewport()->installEventFilter(&counter);
+    for (int turn = 0; turn < 10; ++turn) {
+        QApplication::processEvents();
+    }
+    EXPECT_LE(paints, 1);
+}
+
 TEST(CodeEditor, FontSizeIsClamped) {
     CodeEditor editor("text", "", false);
     for (auto [given, used] : {std::pair{2.0, 6.0}, {500.0, 96.0}, {std::nan(""), 14.0}, {18.0, 18.0}}) {
