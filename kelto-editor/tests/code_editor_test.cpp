@@ -93,12 +93,17 @@ TEST(CodeEditor, TheColumnOfALongLineCountsCharactersAcrossItsBlocks) {
     EXPECT_EQ(editor.caret_position(), (CaretPosition{1, characters + 1}));
 }
 
-TEST(CodeEditor, MoveToLineClampsAndScrolls) {
+// "line 0\nline 1\n..." up to count lines.
+std::string numbered_lines(int count) {
     std::string text;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < count; ++i) {
         text += "line " + std::to_string(i) + "\n";
     }
-    Shown shown("text", text);
+    return text;
+}
+
+TEST(CodeEditor, MoveToLineClampsAndScrolls) {
+    Shown shown("text", numbered_lines(500));
     CodeEditor& editor = shown.editor;
     editor.move_caret_to_line(300);
     EXPECT_EQ(editor.caret_position(), (CaretPosition{300, 0}));
@@ -354,11 +359,7 @@ TEST(CodeEditor, InputMethodCommitsComposedText) {
 TEST(CodeEditor, ALineBeingComposedAtTheViewportsFootIsDrawnOnce) {
     // The line being composed is laid out afresh in every frame; cut off by the viewport's foot,
     // it must not ask for frame after frame.
-    std::string text;
-    for (int i = 0; i < 100; ++i) {
-        text += "line " + std::to_string(i) + "\n";
-    }
-    Shown shown("text", text);
+    Shown shown("text", numbered_lines(100));
     CodeEditor& editor = shown.editor;
     // A font size whose rows do not fill the viewport evenly (the caret is a row high).
     int row = 0;
