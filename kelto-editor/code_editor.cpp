@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -76,19 +77,12 @@ CodeEditor::CodeEditor(std::string_view language, std::string text, bool soft_wr
     cornerWidget()->setPalette(scroll_bar_palette(theme()));
     cornerWidget()->setAutoFillBackground(true);
     connect(highlighter_.get(), &SyntaxHighlighter::highlighting_changed, this,
-            [this](std::size_t start, std::size_t end) {
-                for (const auto& [shown_start, shown_end] : shown_runs()) {
-                    if (start <= shown_end && shown_start <= end) {
-                        viewport()->update();
-                        return;
-                    }
-                }
-            });
+            [this](std::size_t start, std::size_t end) { update_bytes(start, end); });
 
     blink_.setInterval(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
     connect(&blink_, &QTimer::timeout, this, [this] {
         caret_shown_ = !caret_shown_;
-        viewport()->update();
+        update_bytes(caret_, caret_);
     });
     triple_click_.setSingleShot(true);
     triple_click_.setInterval(QApplication::doubleClickInterval());
@@ -144,9 +138,26 @@ void CodeEditor::move_caret_to_line(std::uint32_t line) {
 void CodeEditor::focus() { setFocus(Qt::OtherFocusReason); }
 
 CaretPosition CodeEditor::caret_position() const {
-    std::size_t line = buffer_.line_of(caret_);
-    std::size_t start = buffer_.line_start(line);
-    return {line, character_count(buffer_.slice(start, caret_ - start))};
+    const std::size_t line = buffer_.line_of(caret_);
+    // Counted a block at a time: the status bar asks after every keystroke, and a minified
+    // file's line is megabytes long. A block ends before a byte that starts a character, so no
+    // character spans two blocks.
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::size_t column = 0;
+    for (std::size_t from = buffer_.line_start(line); from < caret_;) {
+        std::size_t to = std::min(caret_, from + kBlock);
+        if (to < caret_) {
+            std::size_t cut = to;
+            while (cut > to - 3 && is_continuation_byte(buffer_.at(cut))) {
+                --cut;
+            }
+            // Three continuation bytes before a block's end start no character that reaches past it.
+            to = is_continuation_byte(buffer_.at(cut)) ? to : cut;
+        }
+        column += character_count(buffer_.slice(from, to - from));
+        from = to;
+    }
+    return {line, column};
 }
 
 void CodeEditor::set_selection(TextSelection selection) {
@@ -222,6 +233,8 @@ CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<
     out.x = soft_wrap_ ? 0 : static_cast<int>(out.start - line_start) * char_width_;
     out.display = display_line(buffer_.slice(out.start, end - out.start));
     out.layout = std::make_unique<QTextLayout>(out.display.text, font());
+    // Keeps the shaped glyphs: otherwise every draw of a kept line shapes it again.
+    out.layout->setCacheEnabled(true);
 
     QTextOption option;
     option.setTabStopDistance(char_width_ * kTabWidth);
@@ -269,10 +282,14 @@ CodeEditor::LaidOutLine CodeEditor::lay_out(std::size_t line, const std::vector<
     return out;
 }
 
-const CodeEditor::LaidOutLine& CodeEditor::lay_out_for_paint(std::size_t line, const std::vector<StyleSpan>& spans,
-                                                              std::size_t around, std::vector<PaintedLine>& painted) {
+const CodeEditor::LaidOutLine& CodeEditor::lay_out_for_paint(std::size_t line, int y,
+                                                              const std::vector<StyleSpan>& spans, std::size_t around,
+                                                              std::vector<PaintedLine>& painted, bool& changed) {
     const auto [from, to] = line_piece(line, around);
-    PaintedLine key{.bytes = buffer_.slice(from, to - from), .offset_in_line = from - buffer_.line_start(line)};
+    PaintedLine key{.line = line,
+                    .y = y,
+                    .bytes = buffer_.slice(from, to - from),
+                    .offset_in_line = from - buffer_.line_start(line)};
     auto first = std::lower_bound(spans.begin(), spans.end(), from,
                                   [](const StyleSpan& span, std::size_t at) { return span.end <= at; });
     for (auto span = first; span != spans.end() && span->start < to; ++span) {
@@ -280,10 +297,14 @@ const CodeEditor::LaidOutLine& CodeEditor::lay_out_for_paint(std::size_t line, c
     }
     // The line being composed in an input method is laid out afresh each time.
     const bool composing = !preedit_.isEmpty() && buffer_.line_of(caret_) == line;
-    auto same = std::find_if(painted_lines_.begin(), painted_lines_.end(), [&](const PaintedLine& old) {
-        return old.laid.layout && old.offset_in_line == key.offset_in_line && old.bytes == key.bytes &&
-               old.spans == key.spans;
-    });
+    auto looks_same = [&](const PaintedLine& old) {
+        return old.offset_in_line == key.offset_in_line && old.bytes == key.bytes && old.spans == key.spans;
+    };
+    changed = composing || std::none_of(painted_lines_.begin(), painted_lines_.end(), [&](const PaintedLine& old) {
+                  return old.line == line && old.y == y && looks_same(old);
+              });
+    auto same = std::find_if(painted_lines_.begin(), painted_lines_.end(),
+                             [&](const PaintedLine& old) { return old.laid.layout && looks_same(old); });
     if (!composing && same != painted_lines_.end()) {
         key.laid = std::move(same->laid);
         key.laid.line = line;
@@ -410,7 +431,29 @@ void CodeEditor::ensure_caret_visible() {
 
 // ---- painting -------------------------------------------------------------------------------
 
-void CodeEditor::paintEvent(QPaintEvent*) {
+void CodeEditor::update_bytes(std::size_t start, std::size_t end) {
+    if (painted_lines_.empty()) {
+        viewport()->update();
+        return;
+    }
+    QRegion rows;
+    for (const PaintedLine& painted : painted_lines_) {
+        if (buffer_.line_start(painted.line) <= end && start <= buffer_.line_end(painted.line)) {
+            rows += QRect(0, painted.y, viewport()->width(), painted.laid.rows * line_height_);
+        }
+    }
+    if (soft_wrap_ && !rows.isEmpty()) {
+        viewport()->update();  // a wrapped line may take more rows or fewer, moving those below
+    } else {
+        viewport()->update(rows);
+    }
+}
+
+void CodeEditor::paintEvent(QPaintEvent* event) {
+    // Only the rows meeting the exposed region are drawn, but every shown line is laid out: a
+    // line that changed outside the region (colours a re-parse changed) is drawn next.
+    const QRegion& exposed = event->region();
+    QRegion missed;
     QPainter painter(viewport());
     const Theme& t = theme();
     const QRect area = viewport()->rect();
@@ -447,8 +490,20 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     int y = kTopPadding;
     painter.setClipRect(QRect(gutter, 0, area.width() - gutter, area.height()));
     for (std::size_t line = first; line < count && y < area.height(); ++line) {
-        const LaidOutLine& laid = lay_out_for_paint(line, spans, byte_near_x(line, scrolled), painted);
+        bool changed = false;
+        const LaidOutLine& laid = lay_out_for_paint(line, y, spans, byte_near_x(line, scrolled), painted, changed);
         const int height = laid.rows * line_height_;
+        const QRect row_area = QRect(0, y, area.width(), height) & area;  // the foot cuts the last row
+        if (!exposed.intersects(row_area)) {
+            if (changed) {
+                missed += row_area;
+            }
+            y += height;
+            continue;
+        }
+        if (changed && !QRegion(row_area).subtracted(exposed).isEmpty()) {
+            missed += row_area;  // drawn in part
+        }
         if (line == caret_line && selection_from == selection_to) {
             painter.fillRect(QRect(gutter, y, area.width() - gutter, height), t.color(ThemeColor::EditorCurrentLine));
         }
@@ -474,21 +529,23 @@ void CodeEditor::paintEvent(QPaintEvent*) {
             int unit = laid.unit_of(caret_) + (preedit_.isEmpty() ? 0 : static_cast<int>(preedit_.size()));
             laid.layout->drawCursor(&painter, QPointF(left + laid.x, y), unit, 2);
         }
-        for (int row = 0; row < laid.layout->lineCount(); ++row) {
-            widest = std::max(widest, laid.x + static_cast<int>(laid.layout->lineAt(row).naturalTextWidth()));
+        numbers.emplace_back(y, line);
+        y += height;
+    }
+    for (const PaintedLine& line : painted) {
+        for (int row = 0; row < line.laid.layout->lineCount(); ++row) {
+            widest = std::max(widest, line.laid.x + static_cast<int>(line.laid.layout->lineAt(row).naturalTextWidth()));
         }
         if (!soft_wrap_) {
             // The rest of a long line reaches as far as its bytes on the grid.
-            widest = std::max(widest, static_cast<int>(display_end(line) - buffer_.line_start(line)) * char_width_);
+            widest = std::max(widest, static_cast<int>(display_end(line.line) - buffer_.line_start(line.line)) * char_width_);
         }
-        numbers.emplace_back(y, line);
-        y += height;
     }
 
     painted_lines_ = std::move(painted);
 
+    // The gutter still holds the background: the text was clipped off it.
     painter.setClipping(false);
-    painter.fillRect(QRect(0, 0, gutter, area.height()), t.color(ThemeColor::EditorBackground));
     painter.setPen(t.color(ThemeColor::EditorGutterBorder));
     painter.drawLine(gutter - 1, 0, gutter - 1, area.height());
     for (const auto& [row_y, line] : numbers) {
@@ -499,6 +556,9 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     if (widest > widest_line_) {
         widest_line_ = widest;
         update_scrollbars();
+    }
+    if (!missed.isEmpty()) {
+        QMetaObject::invokeMethod(this, [this, missed] { viewport()->update(missed); }, Qt::QueuedConnection);
     }
 }
 

@@ -104,13 +104,17 @@ private:
     LaidOutLine lay_out(std::size_t line, const std::vector<StyleSpan>* spans, std::size_t around) const;
     // lay_out for the paint, taken from the last frame's lines when the line is unchanged; the
     // line moves into `painted`, which becomes the next frame's cache.
-    const LaidOutLine& lay_out_for_paint(std::size_t line, const std::vector<StyleSpan>& spans, std::size_t around,
-                                         std::vector<PaintedLine>& painted);
+    // `changed` tells whether the line at this y looks different from the last frame's.
+    const LaidOutLine& lay_out_for_paint(std::size_t line, int y, const std::vector<StyleSpan>& spans,
+                                         std::size_t around, std::vector<PaintedLine>& painted, bool& changed);
     // The runs of bytes the viewport shows (at most, as soft wrap may push the last lines out).
     std::vector<std::pair<std::size_t, std::size_t>> shown_runs() const;
     std::optional<std::size_t> offset_at(QPoint point) const;
     QRect caret_rect() const;
     void update_scrollbars();
+    // Repaints the rows the last frame drew of the lines meeting [start, end]; the whole viewport
+    // instead when rows may move (soft wrap) or nothing was drawn yet.
+    void update_bytes(std::size_t start, std::size_t end);
     void ensure_caret_visible();
 
     // Caret movement.
@@ -139,7 +143,12 @@ private:
     void replay(const EditGroup& group, bool forward);
     bool handle_shortcut(QKeyEvent* event);
     void copy_selection() const;
-    void after_edit();
+    // The line the caret and the anchor are both on, if they are.
+    std::optional<std::size_t> selection_line() const;
+    // True when the edit made only these steps within that line, broke no line and left the
+    // selection on it.
+    bool kept_to_line(const std::vector<EditStep>& steps, std::optional<std::size_t> line) const;
+    void after_edit(bool one_line);
     void apply_font(double px);
 
     std::string language_;

@@ -4,14 +4,34 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 
 #include "kelto-editor/code_editor.hpp"
 #include "kelto-editor/code_editor_layout.hpp"
 
 namespace kelto {
 
+namespace {
+
+bool breaks_no_line(const std::vector<EditStep>& steps) {
+    return steps.size() == 1 && steps.front().removed.find('\n') == std::string::npos &&
+           steps.front().inserted.find('\n') == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::size_t> CodeEditor::selection_line() const {
+    const std::size_t line = buffer_.line_of(caret_);
+    return buffer_.line_of(anchor_) == line ? std::optional(line) : std::nullopt;
+}
+
+bool CodeEditor::kept_to_line(const std::vector<EditStep>& steps, std::optional<std::size_t> line) const {
+    return line && breaks_no_line(steps) && buffer_.line_of(steps.front().offset) == *line && selection_line() == line;
+}
+
 void CodeEditor::apply(std::vector<Replacement> replacements, EditKind kind, TextSelection after) {
     TextSelection before{anchor_, caret_};
+    const std::optional<std::size_t> line_before = selection_line();
     std::vector<EditStep> steps;
     for (Replacement& replacement : replacements) {
         if (replacement.length == 0 && replacement.text.empty()) {
@@ -24,20 +44,28 @@ void CodeEditor::apply(std::vector<Replacement> replacements, EditKind kind, Tex
     if (steps.empty()) {
         return;
     }
-    history_.record(std::move(steps), kind, before, after);
     anchor_ = std::min(after.anchor, buffer_.size());
     caret_ = std::min(after.caret, buffer_.size());
-    after_edit();
+    const bool one_line = kept_to_line(steps, line_before);
+    history_.record(std::move(steps), kind, before, after);
+    after_edit(one_line);
 }
 
-void CodeEditor::after_edit() {
+void CodeEditor::after_edit(bool one_line) {
     preferred_x_.reset();
     caret_shown_ = true;
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     update_scrollbars();
     ensure_caret_visible();
     emit text_changed();
     emit caret_moved();
-    viewport()->update();
+    // An edit within a line that scrolled nothing changes that line's rows alone; colours it
+    // changes elsewhere are found by the paint.
+    if (one_line && scrolled == QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value())) {
+        update_bytes(caret_, caret_);
+    } else {
+        viewport()->update();
+    }
 }
 
 void CodeEditor::insert_text(std::string_view text, EditKind kind) {
@@ -121,6 +149,7 @@ void CodeEditor::undo_or_redo(bool redo) {
 }
 
 void CodeEditor::replay(const EditGroup& group, bool forward) {
+    const std::optional<std::size_t> line_before = selection_line();
     if (forward) {
         for (const EditStep& step : group.steps) {
             highlighter_->edited(buffer_.replace(step.offset, step.removed.size(), step.inserted));
@@ -133,7 +162,7 @@ void CodeEditor::replay(const EditGroup& group, bool forward) {
     TextSelection selection = forward ? group.after : group.before;
     anchor_ = std::min(selection.anchor, buffer_.size());
     caret_ = std::min(selection.caret, buffer_.size());
-    after_edit();
+    after_edit(kept_to_line(group.steps, line_before));
 }
 
 void CodeEditor::copy_selection() const {

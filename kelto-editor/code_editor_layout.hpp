@@ -39,6 +39,8 @@ struct CodeEditor::LaidOutLine {
 // A line as the last frame laid it out, kept while its bytes and styles stay the same: a keystroke
 // changes one line, and shaping all the others again would be most of the frame.
 struct CodeEditor::PaintedLine {
+    std::size_t line = 0;
+    int y = 0;                     // the top of its rows in the viewport
     std::string bytes;             // the laid-out piece's bytes
     std::vector<StyleSpan> spans;  // its styles, from the piece's start
     std::size_t offset_in_line = 0;

@@ -135,6 +135,19 @@ std::size_t CodeEditor::vertical_position(std::size_t offset, int rows) {
         preferred_x_ = laid.x + static_cast<int>(row.cursorToX(laid.unit_of(offset)));
     }
     int target = row.lineNumber() + rows;
+    if (!soft_wrap_ && target != 0) {
+        // Unwrapped, every line is one row: the lines passed over need no layout.
+        const auto moved = static_cast<std::ptrdiff_t>(line) + target;
+        if (moved < 0) {
+            return 0;
+        }
+        if (moved >= static_cast<std::ptrdiff_t>(buffer_.line_count())) {
+            return buffer_.size();
+        }
+        line = static_cast<std::size_t>(moved);
+        laid = lay_out(line, nullptr, byte_near_x(line, *preferred_x_));
+        target = 0;
+    }
     while (target < 0) {
         if (line == 0) {
             return 0;

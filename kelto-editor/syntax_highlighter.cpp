@@ -398,19 +398,26 @@ void SyntaxHighlighter::show_range(std::size_t start, std::size_t end) {
     if (language_ == nullptr || trees_.block != nullptr || start > end) {
         return;
     }
-    if (window_.current && window_.start <= start && end <= window_.end) {
+    const bool covered = window_.start <= start && end <= window_.end;
+    if (covered && window_.current) {
         return;
     }
-    parse_window(start, end);
-}
-
-void SyntaxHighlighter::parse_window(std::size_t start, std::size_t end) {
+    // Edited since: the same bytes again, so that the edited trees are reused whole but where
+    // the edit was (a window moved by a byte is parsed anew from its start). Not once edits grew
+    // it far past the context a new window takes.
+    if (covered && window_.start < window_.end && window_.end - window_.start <= end - start + 4 * kWindowContext) {
+        parse_window(window_.start, window_.end);
+        return;
+    }
     std::size_t from = start > kWindowContext ? start - kWindowContext : 0;
     const std::size_t line_start = buffer_.line_start(buffer_.line_of(from));
     if (from - line_start <= kWindowContext) {
         from = line_start;  // whole lines, unless the line is a huge one
     }
-    const std::size_t to = std::min(buffer_.size(), end + kWindowContext);
+    parse_window(from, std::min(buffer_.size(), end + kWindowContext));
+}
+
+void SyntaxHighlighter::parse_window(std::size_t from, std::size_t to) {
     TSRange range{to_point(buffer_.point_at(from)), to_point(buffer_.point_at(to)), static_cast<std::uint32_t>(from),
                   static_cast<std::uint32_t>(to)};
     ts_parser_set_included_ranges(window_parser_.get(), &range, 1);

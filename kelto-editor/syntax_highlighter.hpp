@@ -109,7 +109,8 @@ private:
     void start_background();
     void adopt_background_result();
     void give_up();
-    void parse_window(std::size_t start, std::size_t end);
+    // Parses [from, to) on its own, guided by the last window's trees where they overlap.
+    void parse_window(std::size_t from, std::size_t to);
     void append_tree_spans(const Trees& trees, std::size_t start, std::size_t end,
                            std::vector<HighlightCapture>& captures) const;
 

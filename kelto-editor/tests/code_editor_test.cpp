@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -73,12 +74,36 @@ TEST(CodeEditor, CaretLineAndColumnCountCharacters) {
     EXPECT_EQ(editor.caret_position(), (CaretPosition{1, 4}));
 }
 
-TEST(CodeEditor, MoveToLineClampsAndScrolls) {
+TEST(CodeEditor, TheColumnOfALongLineCountsCharactersAcrossItsBlocks) {
+    // Long lines are counted in blocks of 64 KiB: characters of 2, 3 and 4 bytes and runs of
+    // stray continuation bytes fall across every block end some time.
+    const std::string pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80\x80\x80\x80\x80", "a"};
+    std::string line;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; line.size() < 300'000; ++i) {
+        const std::string& piece = pieces[i % 5 == 4 ? 4 : (i * 7 + i / 5) % 4];
+        line += piece;
+        characters += piece.front() == '\x80' ? piece.size() : 1;  // a stray byte is one character
+    }
+    Shown shown("text", "x\n" + line);
+    CodeEditor& editor = shown.editor;
+    editor.set_selection({editor.buffer().size(), editor.buffer().size()});
+    EXPECT_EQ(editor.caret_position(), (CaretPosition{1, characters}));
+    type(editor, "z");  // the line now spans two stored pieces
+    EXPECT_EQ(editor.caret_position(), (CaretPosition{1, characters + 1}));
+}
+
+// "line 0\nline 1\n..." up to count lines.
+std::string numbered_lines(int count) {
     std::string text;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < count; ++i) {
         text += "line " + std::to_string(i) + "\n";
     }
-    Shown shown("text", text);
+    return text;
+}
+
+TEST(CodeEditor, MoveToLineClampsAndScrolls) {
+    Shown shown("text", numbered_lines(500));
     CodeEditor& editor = shown.editor;
     editor.move_caret_to_line(300);
     EXPECT_EQ(editor.caret_position(), (CaretPosition{300, 0}));
@@ -173,6 +198,8 @@ TEST(CodeEditor, KeyboardMotions) {
         {"end", 2, Qt::Key_End, Qt::NoModifier, 19},
         {"down keeps the column", 6, Qt::Key_Down, Qt::NoModifier, 26},
         {"page down stops at the end", 0, Qt::Key_PageDown, Qt::NoModifier, 30},
+        {"up keeps the column", 26, Qt::Key_Up, Qt::NoModifier, 6},
+        {"page up stops at the start", 25, Qt::Key_PageUp, Qt::NoModifier, 0},
         {"document start", 25, Qt::Key_Home, Qt::ControlModifier, 0},
     };
     Shown shown("text", "    let value = 10;\nnext line\n");
@@ -247,6 +274,54 @@ TEST(CodeEditor, AFrameDrawnFromKeptLinesEqualsOneDrawnAfresh) {
     }
 }
 
+// What the window shows of the editor's viewport, as its last paints left it.
+QImage on_screen(CodeEditor& editor) {
+    const QRect area(editor.viewport()->mapTo(editor.window(), QPoint()), editor.viewport()->size());
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(editor.window()->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(CodeEditor, RowsRepaintedAfterEditsLeaveTheScreenAsAWholeFrameDrawsIt) {
+    // An edit within a line repaints that line's rows; colours it changes on other lines (the
+    // comment that opens the text is undone) must reach the screen too. The large text is only
+    // parsed where it is shown, in the paint.
+    std::string code = "/* all a comment\n";
+    for (int i = 0; i < 60; ++i) {
+        code += "let value" + std::to_string(i) + " = \"text\"; // note\n";
+    }
+    code += "*/\n";
+    std::string large = code;
+    while (large.size() <= HighlightLimits{}.whole_tree_bytes) {
+        large += "let more = 1;\n";
+    }
+    const std::pair<const std::string&, bool> cases[] = {{code, false}, {code, true}, {large, false}};
+    for (const auto& [text, wrap] : cases) {
+        SCOPED_TRACE(text.size());
+        SCOPED_TRACE(wrap);
+        Shown shown("typescript", text, wrap);
+        CodeEditor& editor = shown.editor;
+        editor.clearFocus();  // no blinking caret
+        QApplication::processEvents();
+        auto settle = [&] {
+            editor.highlighter().finish_parsing();
+            for (int i = 0; i < 4; ++i) {
+                QApplication::processEvents();
+            }
+            EXPECT_EQ(on_screen(editor), editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        };
+        press(editor, Qt::Key_Delete);  // "* all a comment": the lines after it are code
+        settle();
+        press(editor, Qt::Key_End);
+        type(editor, "x");
+        settle();
+        press(editor, Qt::Key_Z, Qt::ControlModifier);
+        press(editor, Qt::Key_Z, Qt::ControlModifier);  // the comment is back
+        settle();
+    }
+}
+
 TEST(CodeEditor, DoubleClickSelectsAWordAndTripleClickALine) {
     Shown shown("text", "alpha beta\ngamma\n");
     CodeEditor& editor = shown.editor;
@@ -279,6 +354,43 @@ TEST(CodeEditor, InputMethodCommitsComposedText) {
     QApplication::sendEvent(&editor, &commit);
     EXPECT_EQ(editor.text(), "\xE1\xBA\xAFx");
     EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(CodeEditor, ALineBeingComposedAtTheViewportsFootIsDrawnOnce) {
+    // The line being composed is laid out afresh in every frame; cut off by the viewport's foot,
+    // it must not ask for frame after frame.
+    Shown shown("text", numbered_lines(100));
+    CodeEditor& editor = shown.editor;
+    // A font size whose rows do not fill the viewport evenly (the caret is a row high).
+    int row = 0;
+    int whole_rows = 0;
+    for (double size = 12; size < 40; ++size) {
+        editor.set_font_size(size);
+        row = static_cast<const QWidget&>(editor).inputMethodQuery(Qt::ImCursorRectangle).toRect().height();
+        whole_rows = (editor.viewport()->height() - 4) / row;  // below a padding of 4 px
+        if ((editor.viewport()->height() - 4) % row != 0) {
+            break;
+        }
+    }
+    editor.move_caret_to_line(60);
+    editor.verticalScrollBar()->setValue(60 - whole_rows);  // line 60 is cut off by the foot
+    QInputMethodEvent preedit("a\u0306", {});
+    QApplication::sendEvent(&editor, &preedit);
+    QApplication::processEvents();
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter(paints);
+    editor.viewport()->installEventFilter(&counter);
+    for (int turn = 0; turn < 10; ++turn) {
+        QApplication::processEvents();
+    }
+    EXPECT_LE(paints, 1);
 }
 
 TEST(CodeEditor, FontSizeIsClamped) {

@@ -219,6 +219,38 @@ TEST(SyntaxHighlighter, ATextTooLargeForAWholeTreeIsParsedWhereItIsShown) {
     EXPECT_EQ(kind_at(highlighter, buffer.line_start(1501)), HighlightKind::Keyword);
 }
 
+TEST(SyntaxHighlighter, AShownPartParsedAgainAfterEditsIsColouredAsAFreshParseColoursIt) {
+    // One long line of JSON, too large for a whole tree. Typing moves what is shown along with
+    // the caret; the edited part is parsed again over the same bytes as before, from its edited
+    // trees, and must come out as a parse of those bytes from nothing does.
+    std::string json = "[";
+    for (int i = 0; json.size() < 40'000; ++i) {
+        json += "{\"id\":" + std::to_string(i) + ",\"name\":\"item " + std::to_string(i) + "\",\"ok\":true},";
+    }
+    json += "{}]";
+    const HighlightLimits limits{.window = 10s, .whole_tree_bytes = 1000};
+    TextBuffer buffer(json);
+    SyntaxHighlighter highlighter("json", buffer, limits);
+    std::size_t shown = 20'000;
+    highlighter.show_range(shown, shown + 200);
+    // A string opened and closed again, a key turned into a number and back, a brace removed.
+    const std::pair<std::size_t, std::string_view> typed[] = {{20'100, "\""}, {20'101, "x\""}, {20'050, "7"}, {20'060, ""}};
+    for (const auto& [at, text] : typed) {
+        const TextEdit edit = text.empty() ? buffer.replace(at, 1, "") : buffer.replace(at, 0, text);
+        highlighter.edited(edit);
+        shown += edit.new_end - edit.old_end;
+        highlighter.show_range(shown, shown + 200);
+
+        // The window reaches from 4 KiB before what was shown first to 4 KiB past it, and
+        // follows the edits: a fresh highlighter shown the middle of it parses the same bytes.
+        const std::size_t from = 20'000 - 4096;
+        const std::size_t to = shown + 200 + 4096;
+        SyntaxHighlighter fresh("json", buffer, limits);
+        fresh.show_range(from + 4096, to - 4096);
+        EXPECT_EQ(highlighter.spans(from, to), fresh.spans(from, to)) << at;
+    }
+}
+
 TEST(SyntaxHighlighter, WhatIsShownIsColouredBeforeTheWholeTextIsParsed) {
     // A large text parses on the worker; the paint does not wait for it. The budgets are the
     // test's own and far beyond any machine's need: what is checked is the order, not the speed.
