@@ -85,6 +85,13 @@ constexpr std::array<std::array<std::int16_t, 7>, 7> bonuses_after = [] {
     return table;
 }();
 
+// The bonus of a match at byte j of an ASCII text, from that byte's class and the one before's;
+// found only where a pattern character matches, which is far cheaper than for every byte.
+std::int16_t ascii_bonus(std::string_view text, std::size_t j) {
+    const CharClass previous = j == 0 ? Delimiter : ascii_classes[static_cast<unsigned char>(text[j - 1])];
+    return bonuses_after[previous][ascii_classes[static_cast<unsigned char>(text[j])]];
+}
+
 // The base letter of a letter carrying marks ("é" -> "e"); any other character is its own.
 char32_t base_letter(char32_t c) {
     if (c < 0x80) return c;
@@ -128,6 +135,21 @@ constexpr std::array<unsigned char, 256> ascii_lower_table = [] {
     for (unsigned c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return table;
 }();
+
+// A one-character atom's score against ASCII text: its best place, found in one pass without the
+// alignment's bookkeeping. The first keystroke of a query scores nearly every text this way.
+std::optional<std::uint16_t> single_byte_score(std::string_view text, unsigned char c, bool fold_case) {
+    int best_bonus = -1;
+    CharClass previous = Delimiter;  // the start of the text counts as after a "/"
+    for (const char byte : text) {
+        const auto b = static_cast<unsigned char>(byte);
+        const CharClass current = ascii_classes[b];
+        if ((fold_case ? ascii_lower_table[b] : b) == c) best_bonus = std::max<int>(best_bonus, bonuses_after[previous][current]);
+        previous = current;
+    }
+    if (best_bonus < 0) return std::nullopt;
+    return static_cast<std::uint16_t>(score_match + best_bonus * first_char_multiplier);
+}
 
 // Whether an ASCII pattern occurs in order in the raw bytes; exact for ASCII text.
 bool is_byte_subsequence(const std::u32string& pattern, std::string_view text, bool fold_case) {
@@ -228,6 +250,15 @@ FuzzyAtom::FuzzyAtom(std::string_view text) {
     if (ascii_) required_bytes_ = text_byte_set(text);
 }
 
+bool FuzzyAtom::narrows(const FuzzyAtom& wider) const {
+    if (case_sensitive_ != wider.case_sensitive_ || normalize_ != wider.normalize_) return false;
+    // Both fold the text alike and compare it with their own characters, folded alike too.
+    auto next = wider.chars_.begin();
+    for (const char32_t c : chars_)
+        if (next != wider.chars_.end() && *next == c) ++next;
+    return next == wider.chars_.end();
+}
+
 void FuzzyMatcher::prepare(std::string_view text) {
     text_ = text;
     lower_ready_ = false;
@@ -246,14 +277,13 @@ void FuzzyMatcher::prepare(std::string_view text) {
     size_ = chars_.size();
 }
 
-void FuzzyMatcher::compute_bonuses() {
+void FuzzyMatcher::compute_unicode_bonuses() {
     if (bonuses_ready_) return;
     bonuses_ready_ = true;
     bonuses_.resize(size_);
     CharClass previous = Delimiter;  // the start of the text counts as after a "/"
     for (std::size_t i = 0; i < size_; ++i) {
-        const CharClass current =
-            ascii_ ? ascii_classes[static_cast<unsigned char>(text_[i])] : unicode_class(chars_[i]);
+        const CharClass current = unicode_class(chars_[i]);
         bonuses_[i] = bonuses_after[previous][current];
         previous = current;
     }
@@ -273,15 +303,15 @@ const char32_t* FuzzyMatcher::folded_unicode_text(const FuzzyAtom& atom) {
 // The best alignment's score. Only places where a pattern character matches carry a score, so
 // each row keeps just those: a match continues the run of the match right before it, or follows
 // an earlier match across a gap (the best of those is kept as a running maximum).
-template <class Char>
-std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& pattern, const Char* text) {
-    compute_bonuses();
+template <class Char, class Bonus>
+std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& pattern, const Char* text,
+                                                          const Bonus& bonus_at) {
     std::vector<Cell>& previous = previous_row_;
     std::vector<Cell>& current = current_row_;
     previous.clear();
     for (std::size_t j = first_[0]; j <= last_[0]; ++j)
         if (text[j] == pattern[0])
-            previous.push_back({static_cast<std::int32_t>(j), score_match + bonuses_[j] * first_char_multiplier, bonuses_[j]});
+            previous.push_back({static_cast<std::int32_t>(j), score_match + bonus_at(j) * first_char_multiplier, bonus_at(j)});
 
     for (std::size_t i = 1; i < pattern.size() && !previous.empty(); ++i) {
         current.clear();
@@ -292,7 +322,7 @@ std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& 
             const auto pos = static_cast<std::int32_t>(j);
             for (; before < previous.size() && previous[before].pos + 2 <= pos; ++before)
                 best_gapped = std::max(best_gapped, previous[before].score + gap_extension * previous[before].pos);
-            const std::int16_t bonus = bonuses_[j];
+            const std::int16_t bonus = bonus_at(j);
             std::int32_t best = unreachable;
             std::int16_t run = bonus;
             if (before < previous.size() && previous[before].pos + 1 == pos) {
@@ -331,13 +361,16 @@ const unsigned char* FuzzyMatcher::ascii_text(const FuzzyAtom& atom) {
 std::optional<std::uint16_t> FuzzyMatcher::score_atom(const FuzzyAtom& atom) {
     if (ascii_) {
         if (!atom.ascii_) return std::nullopt;
+        if (atom.chars_.size() == 1)
+            return single_byte_score(text_, static_cast<unsigned char>(atom.chars_[0]), !atom.case_sensitive_);
         const unsigned char* text = ascii_text(atom);
         if (!alignment_bounds(atom.chars_, text, size_, first_, last_)) return std::nullopt;
-        return score_prepared(atom.chars_, text);
+        return score_prepared(atom.chars_, text, [this](std::size_t j) { return ascii_bonus(text_, j); });
     }
     const char32_t* text = folded_unicode_text(atom);
     if (!alignment_bounds(atom.chars_, text, size_, first_, last_)) return std::nullopt;
-    return score_prepared(atom.chars_, text);
+    compute_unicode_bonuses();
+    return score_prepared(atom.chars_, text, [this](std::size_t j) { return bonuses_[j]; });
 }
 
 std::optional<std::uint16_t> FuzzyMatcher::score(const FuzzyAtom& atom, std::string_view text) {
