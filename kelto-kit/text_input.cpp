@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace kelto {
 namespace {
@@ -67,6 +68,10 @@ bool TextInput::event(QEvent* event) {
 
 void TextInput::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    // The clear button's icon is drawn from its artwork when it first shows, with the first
+    // character typed: drawn now instead, into the cache it is then taken from.
+    const int icon_size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    (void)style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, this).pixmap(QSize(icon_size, icon_size), devicePixelRatioF());
     emit focused();
 }
 

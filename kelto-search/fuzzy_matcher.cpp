@@ -130,37 +130,32 @@ bool is_ascii(std::string_view text) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
-constexpr std::array<unsigned char, 256> ascii_lower_table = [] {
-    std::array<unsigned char, 256> table{};
-    for (unsigned c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return table;
-}();
+// Whether an ASCII pattern occurs in order in ASCII text folded as the atom folds it.
+bool occurs_in_order(const std::u32string& pattern, const unsigned char* text, std::size_t size) {
+    std::size_t pos = 0;
+    for (const char32_t c : pattern) {
+        const void* found = std::memchr(text + pos, static_cast<int>(c), size - pos);
+        if (found == nullptr) return false;
+        pos = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text) + 1;
+    }
+    return true;
+}
 
-// A one-character atom's score against ASCII text: its best place, found in one pass without the
-// alignment's bookkeeping. The first keystroke of a query scores nearly every text this way.
-std::optional<std::uint16_t> single_byte_score(std::string_view text, unsigned char c, bool fold_case) {
+// A one-character atom's score against ASCII text folded as the atom folds it, or nullopt: its
+// best place, found without the alignment's bookkeeping. A query's first keystroke scores nearly
+// every text this way.
+template <class Bonus>
+std::optional<std::uint16_t> single_byte_score(const unsigned char* text, std::size_t size, char32_t c,
+                                               const Bonus& bonus_at) {
     int best_bonus = -1;
-    CharClass previous = Delimiter;  // the start of the text counts as after a "/"
-    for (const char byte : text) {
-        const auto b = static_cast<unsigned char>(byte);
-        const CharClass current = ascii_classes[b];
-        if ((fold_case ? ascii_lower_table[b] : b) == c) best_bonus = std::max<int>(best_bonus, bonuses_after[previous][current]);
-        previous = current;
+    for (std::size_t pos = 0; pos < size; ++pos) {
+        const void* found = std::memchr(text + pos, static_cast<int>(c), size - pos);
+        if (found == nullptr) break;
+        pos = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text);
+        best_bonus = std::max<int>(best_bonus, bonus_at(pos));
     }
     if (best_bonus < 0) return std::nullopt;
     return static_cast<std::uint16_t>(score_match + best_bonus * first_char_multiplier);
-}
-
-// Whether an ASCII pattern occurs in order in the raw bytes; exact for ASCII text.
-bool is_byte_subsequence(const std::u32string& pattern, std::string_view text, bool fold_case) {
-    const char32_t* next = pattern.data();
-    const char32_t* const end = next + pattern.size();
-    if (next == end) return true;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((fold_case ? ascii_lower_table[byte] : byte) == *next && ++next == end) return true;
-    }
-    return false;
 }
 
 // For each pattern character, the earliest and the latest place it can take in any alignment
@@ -361,11 +356,11 @@ const unsigned char* FuzzyMatcher::ascii_text(const FuzzyAtom& atom) {
 std::optional<std::uint16_t> FuzzyMatcher::score_atom(const FuzzyAtom& atom) {
     if (ascii_) {
         if (!atom.ascii_) return std::nullopt;
-        if (atom.chars_.size() == 1)
-            return single_byte_score(text_, static_cast<unsigned char>(atom.chars_[0]), !atom.case_sensitive_);
         const unsigned char* text = ascii_text(atom);
+        const auto bonus_at = [this](std::size_t j) { return ascii_bonus(text_, j); };
+        if (atom.chars_.size() == 1) return single_byte_score(text, size_, atom.chars_[0], bonus_at);
         if (!alignment_bounds(atom.chars_, text, size_, first_, last_)) return std::nullopt;
-        return score_prepared(atom.chars_, text, [this](std::size_t j) { return ascii_bonus(text_, j); });
+        return score_prepared(atom.chars_, text, bonus_at);
     }
     const char32_t* text = folded_unicode_text(atom);
     if (!alignment_bounds(atom.chars_, text, size_, first_, last_)) return std::nullopt;
@@ -380,13 +375,13 @@ std::optional<std::uint16_t> FuzzyMatcher::score(const FuzzyAtom& atom, std::str
 }
 
 std::optional<std::uint32_t> FuzzyMatcher::score_all(std::span<const FuzzyAtom> atoms, std::string_view text) {
-    // Most texts fail an atom: a cheap in-order test on the raw bytes comes before anything else.
-    // It is exact for ASCII text; other text may still match through case or normalisation.
-    const bool bytes_match = std::all_of(atoms.begin(), atoms.end(), [&](const FuzzyAtom& atom) {
-        return atom.ascii_ && is_byte_subsequence(atom.chars_, text, !atom.case_sensitive_);
-    });
-    if (!bytes_match && is_ascii(text)) return std::nullopt;
     prepare(text);
+    // Most texts fail an atom: in ASCII text, an in-order test of every atom comes before any
+    // scoring. Other text may match through case or normalisation and is scored at once.
+    if (ascii_ && !std::all_of(atoms.begin(), atoms.end(), [&](const FuzzyAtom& atom) {
+            return atom.ascii_ && occurs_in_order(atom.chars_, ascii_text(atom), size_);
+        }))
+        return std::nullopt;
     std::uint32_t total = 0;
     for (const FuzzyAtom& atom : atoms) {
         if (atom.chars_.empty()) continue;

@@ -8,7 +8,7 @@
 namespace kelto {
 namespace {
 
-constexpr std::size_t chunk_size = 4096;
+constexpr std::size_t chunk_size = 2048;
 constexpr std::size_t prefetch_distance = 8;
 
 // The atoms of the query; none for a query that is empty once trimmed.
@@ -124,6 +124,7 @@ std::vector<FileMatch> FileListRanking::rank(const WorkspaceFileList& files, std
     std::vector<FuzzyAtom> atoms = query_atoms(query);
     if (atoms.empty()) {
         forget();
+        start_chunk_helpers();  // the keystrokes to come rank on them: started now, not by the first
         return first_entries(files.size(), limit);
     }
     std::vector<FileMatch> matches =
