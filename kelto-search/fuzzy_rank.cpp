@@ -27,6 +27,7 @@ std::vector<FileMatch> match_all(std::size_t count, const Entry& entry, const Di
     std::vector<std::vector<FileMatch>> found(chunk_count(count, chunk_size));
     for_each_chunk(count, chunk_size, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
         FuzzyMatcher matcher;
+        found[chunk].reserve(end - begin);  // a query's first letters match most entries
         for (std::size_t p = begin; p < end; ++p) {
             // Texts in their own allocations are scattered: fetching a few ahead hides the misses.
             if (p + prefetch_distance < end) {
