@@ -158,6 +158,32 @@ std::optional<std::uint16_t> single_byte_score(const unsigned char* text, std::s
     return static_cast<std::uint16_t>(score_match + best_bonus * first_char_multiplier);
 }
 
+// The first place in [from, to] that holds `c`, or to + 1: memchr for bytes, which skips the
+// stretches between a pattern character's few places in a path.
+template <class Char>
+std::size_t next_place(const Char* text, std::size_t from, std::size_t to, char32_t c) {
+    if (from > to) return to + 1;
+    if constexpr (sizeof(Char) == 1) {
+        const void* found = std::memchr(text + from, static_cast<int>(c), to + 1 - from);
+        return found ? static_cast<std::size_t>(static_cast<const Char*>(found) - text) : to + 1;
+    } else {
+        while (from <= to && text[from] != c) ++from;
+        return from;
+    }
+}
+
+// The last place before `end` that holds `c`, which the caller knows is there.
+template <class Char>
+std::size_t last_place(const Char* text, std::size_t end, char32_t c) {
+#if defined(__GLIBC__)
+    if constexpr (sizeof(Char) == 1)
+        return static_cast<std::size_t>(static_cast<const Char*>(memrchr(text, static_cast<int>(c), end)) - text);
+#endif
+    do --end;
+    while (text[end] != c);
+    return end;
+}
+
 // For each pattern character, the earliest and the latest place it can take in any alignment
 // (the greedy matches from the front and from the back); false when the pattern is not a
 // subsequence of the text.
@@ -178,12 +204,9 @@ bool alignment_bounds(const std::u32string& pattern, const Char* text, std::size
         }
         first[i] = pos;
     }
+    // The forward pass found every character in order, so the backward one finds each again.
     std::size_t back = size;
-    for (std::size_t i = pattern.size(); i-- > 0;) {
-        do --back;
-        while (text[back] != pattern[i]);
-        last[i] = back;
-    }
+    for (std::size_t i = pattern.size(); i-- > 0;) last[i] = back = last_place(text, back, pattern[i]);
     return true;
 }
 
@@ -304,16 +327,14 @@ std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& 
     std::vector<Cell>& previous = previous_row_;
     std::vector<Cell>& current = current_row_;
     previous.clear();
-    for (std::size_t j = first_[0]; j <= last_[0]; ++j)
-        if (text[j] == pattern[0])
-            previous.push_back({static_cast<std::int32_t>(j), score_match + bonus_at(j) * first_char_multiplier, bonus_at(j)});
+    for (std::size_t j = first_[0]; j <= last_[0]; j = next_place(text, j + 1, last_[0], pattern[0]))
+        previous.push_back({static_cast<std::int32_t>(j), score_match + bonus_at(j) * first_char_multiplier, bonus_at(j)});
 
     for (std::size_t i = 1; i < pattern.size() && !previous.empty(); ++i) {
         current.clear();
         std::size_t before = 0;                  // previous cells at least two places back are used up to here
         std::int32_t best_gapped = unreachable;  // their best score plus gap_extension per place
-        for (std::size_t j = first_[i]; j <= last_[i]; ++j) {
-            if (text[j] != pattern[i]) continue;
+        for (std::size_t j = first_[i]; j <= last_[i]; j = next_place(text, j + 1, last_[i], pattern[i])) {
             const auto pos = static_cast<std::int32_t>(j);
             for (; before < previous.size() && previous[before].pos + 2 <= pos; ++before)
                 best_gapped = std::max(best_gapped, previous[before].score + gap_extension * previous[before].pos);
@@ -377,8 +398,9 @@ std::optional<std::uint16_t> FuzzyMatcher::score(const FuzzyAtom& atom, std::str
 std::optional<std::uint32_t> FuzzyMatcher::score_all(std::span<const FuzzyAtom> atoms, std::string_view text) {
     prepare(text);
     // Most texts fail an atom: in ASCII text, an in-order test of every atom comes before any
-    // scoring. Other text may match through case or normalisation and is scored at once.
-    if (ascii_ && !std::all_of(atoms.begin(), atoms.end(), [&](const FuzzyAtom& atom) {
+    // scoring (a lone atom's scoring starts with that test). Other text may match through case
+    // or normalisation and is scored at once.
+    if (ascii_ && atoms.size() > 1 && !std::all_of(atoms.begin(), atoms.end(), [&](const FuzzyAtom& atom) {
             return atom.ascii_ && occurs_in_order(atom.chars_, ascii_text(atom), size_);
         }))
         return std::nullopt;
