@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
@@ -71,12 +72,28 @@ void keystroke(benchmark::State& state, std::size_t count, const char* query) {
 #define KELTO_KEYSTROKE(name, count, query) \
     BENCHMARK_CAPTURE(keystroke, name, count, query)->Unit(benchmark::kMillisecond)->UseRealTime()
 
+KELTO_KEYSTROKE(25k/first_letter, 25000, "d");
 KELTO_KEYSTROKE(25k/config, 25000, "config");
 KELTO_KEYSTROKE(25k/include_hpp, 25000, "include hpp");
 KELTO_KEYSTROKE(25k/share_doc_copy, 25000, "share doc copy");
 KELTO_KEYSTROKE(100k/config, 100000, "config");
 KELTO_KEYSTROKE(100k/include_hpp, 100000, "include hpp");
 KELTO_KEYSTROKE(100k/share_doc_copy, 100000, "share doc copy");
+
+// A query typed a key at a time as quick open ranks it, each keystroke narrowing what the one
+// before matched; the time is the whole query's.
+void typing(benchmark::State& state, std::size_t count, std::string_view query) {
+    const kelto::WorkspaceFileList files = indexed_paths(path_lines(), count);
+    if (files.size() < count) return state.SkipWithError("KELTO_BENCH_PATHS lists too few paths");
+    for (auto _ : state) {
+        kelto::FileListRanking ranking;
+        for (std::size_t typed = 1; typed <= query.size(); ++typed)
+            benchmark::DoNotOptimize(ranking.rank(files, query.substr(0, typed), shown));
+    }
+    state.counters["keys"] = static_cast<double>(query.size());
+}
+BENCHMARK_CAPTURE(typing, 25k/docreadme, 25000, "docreadme")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(typing, 25k/include_hpp, 25000, "include hpp")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Freeing a replaced index, which the app does on its UI thread: it has to fit well within a frame.
 void free_index(benchmark::State& state) {

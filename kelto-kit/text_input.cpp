@@ -3,6 +3,8 @@
 #include "kelto-kit/kit.hpp"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
 
 namespace kelto {
 namespace {
@@ -31,6 +33,12 @@ void TextInput::set_value(const QString& value) {
     if (value != text()) setText(value);
 }
 
+void TextInput::set_backdrop(const QColor& backdrop) {
+    backdrop_ = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid());
+    update();
+}
+
 void TextInput::set_input_size(InputSize size) {
     setFixedHeight(height_for(size));
     setFont(ui_font(font_for(size)));
@@ -45,8 +53,25 @@ void TextInput::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
+void TextInput::paintEvent(QPaintEvent* event) {
+    if (backdrop_.isValid()) QPainter(this).fillRect(event->rect(), backdrop_);
+    QLineEdit::paintEvent(event);
+}
+
+bool TextInput::event(QEvent* event) {
+    const bool handled = QLineEdit::event(event);
+    // The style sheet's polish marks an input with rounded corners see-through: marked again after.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid());
+    return handled;
+}
+
 void TextInput::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    // The clear button's icon is drawn from its artwork when it first shows, with the first
+    // character typed: drawn now instead, into the cache it is then taken from.
+    const int icon_size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    (void)style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, this).pixmap(QSize(icon_size, icon_size), devicePixelRatioF());
     emit focused();
 }
 

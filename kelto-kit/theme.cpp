@@ -1,6 +1,8 @@
 #include "kelto-kit/theme.hpp"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace kelto {
 namespace {
@@ -160,10 +162,18 @@ QPalette scroll_bar_palette(const Theme& theme) {
 }
 
 QFont ui_font(int px, int weight) {
-    QFont font(QStringList{"Segoe UI", "Inter", "Noto Sans", "DejaVu Sans", "sans-serif"});
-    font.setPixelSize(px);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
+    // Kept per size and weight: a copy shares the font found on first use, where a font made
+    // anew is matched against the font database again each time it is measured or drawn (rows
+    // ask for theirs a few times each, for every row painted). Never freed: fonts outliving the
+    // application at exit would free what it has already freed.
+    static auto* const made = new std::map<std::pair<int, int>, QFont>;
+    const auto [at, added] =
+        made->try_emplace({px, weight}, QStringList{"Segoe UI", "Inter", "Noto Sans", "DejaVu Sans", "sans-serif"});
+    if (added) {
+        at->second.setPixelSize(px);
+        at->second.setWeight(static_cast<QFont::Weight>(weight));
+    }
+    return at->second;
 }
 
 QFont code_font(int px) {

@@ -22,24 +22,28 @@ VirtualList::VirtualList(const QString& id, const QString& row_id, const ListSty
 }
 
 void VirtualList::set_rows(std::vector<ListRow> rows) {
+    const int before = row_count();
     rows_ = std::move(rows);
     source_ = nullptr;
     source_count_ = 0;
-    rows_changed();
+    rows_changed(before);
 }
 
 void VirtualList::set_row_source(int count, RowSource source) {
+    const int before = row_count();
     rows_.clear();
     source_ = std::move(source);
     source_count_ = count;
-    rows_changed();
+    rows_changed(before);
 }
 
-void VirtualList::rows_changed() {
+void VirtualList::rows_changed(int count_before) {
     if (hovered_ >= row_count()) hovered_ = -1;
     if (pressed_ >= row_count()) pressed_ = -1;
     update_scroll_range();
-    updateGeometry();
+    // The size the list wants follows its row count alone: new rows of the same count (a keystroke
+    // in quick open, mostly) leave the layout around it as it is.
+    if (row_count() != count_before) updateGeometry();
     viewport()->update();
 }
 

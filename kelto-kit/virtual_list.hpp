@@ -74,7 +74,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void rows_changed();
+    void rows_changed(int count_before);
     void update_scroll_range();
     void set_hovered(int index);
     int stride() const { return style_.row_height + style_.row_spacing; }

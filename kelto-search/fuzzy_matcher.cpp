@@ -85,6 +85,13 @@ constexpr std::array<std::array<std::int16_t, 7>, 7> bonuses_after = [] {
     return table;
 }();
 
+// The bonus of a match at byte j of an ASCII text, from that byte's class and the one before's;
+// found only where a pattern character matches, which is far cheaper than for every byte.
+std::int16_t ascii_bonus(std::string_view text, std::size_t j) {
+    const CharClass previous = j == 0 ? Delimiter : ascii_classes[static_cast<unsigned char>(text[j - 1])];
+    return bonuses_after[previous][ascii_classes[static_cast<unsigned char>(text[j])]];
+}
+
 // The base letter of a letter carrying marks ("é" -> "e"); any other character is its own.
 char32_t base_letter(char32_t c) {
     if (c < 0x80) return c;
@@ -123,22 +130,58 @@ bool is_ascii(std::string_view text) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
-constexpr std::array<unsigned char, 256> ascii_lower_table = [] {
-    std::array<unsigned char, 256> table{};
-    for (unsigned c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return table;
-}();
-
-// Whether an ASCII pattern occurs in order in the raw bytes; exact for ASCII text.
-bool is_byte_subsequence(const std::u32string& pattern, std::string_view text, bool fold_case) {
-    const char32_t* next = pattern.data();
-    const char32_t* const end = next + pattern.size();
-    if (next == end) return true;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((fold_case ? ascii_lower_table[byte] : byte) == *next && ++next == end) return true;
+// Whether an ASCII pattern occurs in order in ASCII text folded as the atom folds it.
+bool occurs_in_order(const std::u32string& pattern, const unsigned char* text, std::size_t size) {
+    std::size_t pos = 0;
+    for (const char32_t c : pattern) {
+        const void* found = std::memchr(text + pos, static_cast<int>(c), size - pos);
+        if (found == nullptr) return false;
+        pos = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text) + 1;
     }
-    return false;
+    return true;
+}
+
+// A one-character atom's score against ASCII text folded as the atom folds it, or nullopt: its
+// best place, found without the alignment's bookkeeping. A query's first keystroke scores nearly
+// every text this way.
+template <class Bonus>
+std::optional<std::uint16_t> single_byte_score(const unsigned char* text, std::size_t size, char32_t c,
+                                               const Bonus& bonus_at) {
+    int best_bonus = -1;
+    for (std::size_t pos = 0; pos < size; ++pos) {
+        const void* found = std::memchr(text + pos, static_cast<int>(c), size - pos);
+        if (found == nullptr) break;
+        pos = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text);
+        best_bonus = std::max<int>(best_bonus, bonus_at(pos));
+    }
+    if (best_bonus < 0) return std::nullopt;
+    return static_cast<std::uint16_t>(score_match + best_bonus * first_char_multiplier);
+}
+
+// The first place in [from, to] that holds `c`, or to + 1: memchr for bytes, which skips the
+// stretches between a pattern character's few places in a path.
+template <class Char>
+std::size_t next_place(const Char* text, std::size_t from, std::size_t to, char32_t c) {
+    if (from > to) return to + 1;
+    if constexpr (sizeof(Char) == 1) {
+        const void* found = std::memchr(text + from, static_cast<int>(c), to + 1 - from);
+        return found ? static_cast<std::size_t>(static_cast<const Char*>(found) - text) : to + 1;
+    } else {
+        while (from <= to && text[from] != c) ++from;
+        return from;
+    }
+}
+
+// The last place before `end` that holds `c`, which the caller knows is there.
+template <class Char>
+std::size_t last_place(const Char* text, std::size_t end, char32_t c) {
+#if defined(__GLIBC__)
+    if constexpr (sizeof(Char) == 1)
+        return static_cast<std::size_t>(static_cast<const Char*>(memrchr(text, static_cast<int>(c), end)) - text);
+#endif
+    do --end;
+    while (text[end] != c);
+    return end;
 }
 
 // For each pattern character, the earliest and the latest place it can take in any alignment
@@ -161,12 +204,9 @@ bool alignment_bounds(const std::u32string& pattern, const Char* text, std::size
         }
         first[i] = pos;
     }
+    // The forward pass found every character in order, so the backward one finds each again.
     std::size_t back = size;
-    for (std::size_t i = pattern.size(); i-- > 0;) {
-        do --back;
-        while (text[back] != pattern[i]);
-        last[i] = back;
-    }
+    for (std::size_t i = pattern.size(); i-- > 0;) last[i] = back = last_place(text, back, pattern[i]);
     return true;
 }
 
@@ -228,6 +268,15 @@ FuzzyAtom::FuzzyAtom(std::string_view text) {
     if (ascii_) required_bytes_ = text_byte_set(text);
 }
 
+bool FuzzyAtom::narrows(const FuzzyAtom& wider) const {
+    if (case_sensitive_ != wider.case_sensitive_ || normalize_ != wider.normalize_) return false;
+    // Both fold the text alike and compare it with their own characters, folded alike too.
+    auto next = wider.chars_.begin();
+    for (const char32_t c : chars_)
+        if (next != wider.chars_.end() && *next == c) ++next;
+    return next == wider.chars_.end();
+}
+
 void FuzzyMatcher::prepare(std::string_view text) {
     text_ = text;
     lower_ready_ = false;
@@ -246,14 +295,13 @@ void FuzzyMatcher::prepare(std::string_view text) {
     size_ = chars_.size();
 }
 
-void FuzzyMatcher::compute_bonuses() {
+void FuzzyMatcher::compute_unicode_bonuses() {
     if (bonuses_ready_) return;
     bonuses_ready_ = true;
     bonuses_.resize(size_);
     CharClass previous = Delimiter;  // the start of the text counts as after a "/"
     for (std::size_t i = 0; i < size_; ++i) {
-        const CharClass current =
-            ascii_ ? ascii_classes[static_cast<unsigned char>(text_[i])] : unicode_class(chars_[i]);
+        const CharClass current = unicode_class(chars_[i]);
         bonuses_[i] = bonuses_after[previous][current];
         previous = current;
     }
@@ -273,26 +321,24 @@ const char32_t* FuzzyMatcher::folded_unicode_text(const FuzzyAtom& atom) {
 // The best alignment's score. Only places where a pattern character matches carry a score, so
 // each row keeps just those: a match continues the run of the match right before it, or follows
 // an earlier match across a gap (the best of those is kept as a running maximum).
-template <class Char>
-std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& pattern, const Char* text) {
-    compute_bonuses();
+template <class Char, class Bonus>
+std::optional<std::uint16_t> FuzzyMatcher::score_prepared(const std::u32string& pattern, const Char* text,
+                                                          const Bonus& bonus_at) {
     std::vector<Cell>& previous = previous_row_;
     std::vector<Cell>& current = current_row_;
     previous.clear();
-    for (std::size_t j = first_[0]; j <= last_[0]; ++j)
-        if (text[j] == pattern[0])
-            previous.push_back({static_cast<std::int32_t>(j), score_match + bonuses_[j] * first_char_multiplier, bonuses_[j]});
+    for (std::size_t j = first_[0]; j <= last_[0]; j = next_place(text, j + 1, last_[0], pattern[0]))
+        previous.push_back({static_cast<std::int32_t>(j), score_match + bonus_at(j) * first_char_multiplier, bonus_at(j)});
 
     for (std::size_t i = 1; i < pattern.size() && !previous.empty(); ++i) {
         current.clear();
         std::size_t before = 0;                  // previous cells at least two places back are used up to here
         std::int32_t best_gapped = unreachable;  // their best score plus gap_extension per place
-        for (std::size_t j = first_[i]; j <= last_[i]; ++j) {
-            if (text[j] != pattern[i]) continue;
+        for (std::size_t j = first_[i]; j <= last_[i]; j = next_place(text, j + 1, last_[i], pattern[i])) {
             const auto pos = static_cast<std::int32_t>(j);
             for (; before < previous.size() && previous[before].pos + 2 <= pos; ++before)
                 best_gapped = std::max(best_gapped, previous[before].score + gap_extension * previous[before].pos);
-            const std::int16_t bonus = bonuses_[j];
+            const std::int16_t bonus = bonus_at(j);
             std::int32_t best = unreachable;
             std::int16_t run = bonus;
             if (before < previous.size() && previous[before].pos + 1 == pos) {
@@ -332,12 +378,15 @@ std::optional<std::uint16_t> FuzzyMatcher::score_atom(const FuzzyAtom& atom) {
     if (ascii_) {
         if (!atom.ascii_) return std::nullopt;
         const unsigned char* text = ascii_text(atom);
+        const auto bonus_at = [this](std::size_t j) { return ascii_bonus(text_, j); };
+        if (atom.chars_.size() == 1) return single_byte_score(text, size_, atom.chars_[0], bonus_at);
         if (!alignment_bounds(atom.chars_, text, size_, first_, last_)) return std::nullopt;
-        return score_prepared(atom.chars_, text);
+        return score_prepared(atom.chars_, text, bonus_at);
     }
     const char32_t* text = folded_unicode_text(atom);
     if (!alignment_bounds(atom.chars_, text, size_, first_, last_)) return std::nullopt;
-    return score_prepared(atom.chars_, text);
+    compute_unicode_bonuses();
+    return score_prepared(atom.chars_, text, [this](std::size_t j) { return bonuses_[j]; });
 }
 
 std::optional<std::uint16_t> FuzzyMatcher::score(const FuzzyAtom& atom, std::string_view text) {
@@ -347,13 +396,14 @@ std::optional<std::uint16_t> FuzzyMatcher::score(const FuzzyAtom& atom, std::str
 }
 
 std::optional<std::uint32_t> FuzzyMatcher::score_all(std::span<const FuzzyAtom> atoms, std::string_view text) {
-    // Most texts fail an atom: a cheap in-order test on the raw bytes comes before anything else.
-    // It is exact for ASCII text; other text may still match through case or normalisation.
-    const bool bytes_match = std::all_of(atoms.begin(), atoms.end(), [&](const FuzzyAtom& atom) {
-        return atom.ascii_ && is_byte_subsequence(atom.chars_, text, !atom.case_sensitive_);
-    });
-    if (!bytes_match && is_ascii(text)) return std::nullopt;
     prepare(text);
+    // Most texts fail an atom: in ASCII text, an in-order test of every atom comes before any
+    // scoring (a lone atom's scoring starts with that test). Other text may match through case
+    // or normalisation and is scored at once.
+    if (ascii_ && atoms.size() > 1 && !std::all_of(atoms.begin(), atoms.end(), [&](const FuzzyAtom& atom) {
+            return atom.ascii_ && occurs_in_order(atom.chars_, ascii_text(atom), size_);
+        }))
+        return std::nullopt;
     std::uint32_t total = 0;
     for (const FuzzyAtom& atom : atoms) {
         if (atom.chars_.empty()) continue;

@@ -35,6 +35,10 @@ public:
     // The bits of `text_byte_set` that every text this atom matches holds.
     std::uint64_t required_bytes() const { return required_bytes_; }
 
+    // True when every text this atom matches, `wider` matches too: both follow the same case and
+    // accent rules and `wider`'s characters occur in order among this atom's ("rd" within "readme").
+    bool narrows(const FuzzyAtom& wider) const;
+
 private:
     friend class FuzzyMatcher;
     std::u32string chars_;  // lower-cased when the atom ignores case
@@ -58,9 +62,9 @@ public:
 
 private:
     void prepare(std::string_view text);
-    void compute_bonuses();
-    template <class Char>
-    std::optional<std::uint16_t> score_prepared(const std::u32string& pattern, const Char* text);
+    void compute_unicode_bonuses();
+    template <class Char, class Bonus>
+    std::optional<std::uint16_t> score_prepared(const std::u32string& pattern, const Char* text, const Bonus& bonus_at);
     std::optional<std::uint16_t> score_atom(const FuzzyAtom& atom);
     const unsigned char* ascii_text(const FuzzyAtom& atom);
     const char32_t* folded_unicode_text(const FuzzyAtom& atom);
@@ -73,7 +77,7 @@ private:
     std::u32string chars_;     // Unicode text, decoded
     std::u32string folded_;    // Unicode text as one atom compares it
     std::vector<std::uint8_t> classes_;
-    std::vector<std::int16_t> bonuses_;
+    std::vector<std::int16_t> bonuses_;  // Unicode text's, per character; ASCII text's are found as needed
     bool bonuses_ready_ = false;
     struct Cell {
         std::int32_t pos;

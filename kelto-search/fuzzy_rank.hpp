@@ -2,6 +2,7 @@
 // Ranking the file index against a quick-open query.
 
 #include "kelto-search/file_index.hpp"
+#include "kelto-search/fuzzy_matcher.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,5 +34,20 @@ struct FileMatch {
 
 // The same ranking over the compact index, as positions: nothing is copied but what is shown.
 std::vector<FileMatch> fuzzy_rank_file_list(const WorkspaceFileList& files, std::string_view query, std::size_t limit);
+
+// The same ranking for one query after another, as a user types: it keeps every entry the last
+// query matched, and a query that can only match among those (each of the last query's atoms
+// lies within one of its own, see FuzzyAtom::narrows) reads those entries alone. The results
+// are always exactly fuzzy_rank_file_list's.
+class FileListRanking {
+public:
+    std::vector<FileMatch> rank(const WorkspaceFileList& files, std::string_view query, std::size_t limit);
+    // Must be called when the index changes: the entries kept are positions in it.
+    void forget();
+
+private:
+    std::vector<FuzzyAtom> atoms_;         // the last query's; none when it was blank
+    std::vector<std::uint32_t> matched_;   // every entry it matched, in index order
+};
 
 }  // namespace kelto

@@ -6,6 +6,7 @@
 #include "paint_counter.hpp"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -132,6 +133,35 @@ TEST(VirtualList, AFilledListRepaintsItsRowsAloneAndLeavesTheCardCorners) {
             EXPECT_TRUE(shape.contains(QPoint(100, 299)));
         }
     }
+}
+
+// New rows of the same count keep the size the list wants, so the layout around it is not redone;
+// another count changes that size.
+TEST(VirtualList, OnlyANewRowCountAsksTheLayoutAgain) {
+    QWidget card;
+    auto* column = new QVBoxLayout(&card);
+    auto* list = new VirtualList("card-list", "card-row", {.row_height = 24}, &card);
+    column->addWidget(list);
+    list->set_rows(numbered_rows(3));
+    card.show();
+    QCoreApplication::sendPostedEvents();
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } layout_requests;
+    card.installEventFilter(&layout_requests);
+    const int& requests = layout_requests.count;
+
+    list->set_rows(numbered_rows(3));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(requests, 0);
+    list->set_rows(numbered_rows(5));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(list->sizeHint().height(), 5 * 24);
 }
 
 TEST(BuildingBlocks, ElidedTextPillAndWrappingRow) {

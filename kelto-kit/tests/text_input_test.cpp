@@ -1,5 +1,6 @@
 #include "kelto-kit/text_area.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "paint_counter.hpp"
 
 #include <QToolButton>
 #include <QSignalSpy>
@@ -56,6 +57,30 @@ TEST(TextInput, ReportsFocusAndBlur) {
     second->focus();
     EXPECT_EQ(focused.count(), 1);
     EXPECT_EQ(blurred.count(), 1);
+}
+
+// An input on a card: typing repaints what lies beneath its rounded corners unless the input
+// paints the card's colour there itself.
+TEST(TextInput, WithABackdropTypingRepaintsTheInputAlone) {
+    for (const bool backdrop : {false, true}) {
+        SCOPED_TRACE(backdrop);
+        QWidget window;
+        window.resize(300, 100);
+        auto* input = new TextInput({}, &window);
+        input->setGeometry(10, 10, 200, 32);
+        if (backdrop) input->set_backdrop(Qt::black);
+        input->set_value("a");  // its clear button fades in meanwhile: a child the input covers
+        auto* window_paints = new testing::PaintCounter(window);
+        auto* input_paints = new testing::PaintCounter(*input);
+        window.show();
+        input->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return input_paints->paints > 0; }));
+        window_paints->paints = input_paints->paints = 0;
+
+        QTest::keyClick(input, Qt::Key_B);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return input_paints->paints > 0; }));
+        EXPECT_EQ(window_paints->paints > 0, !backdrop);
+    }
 }
 
 TEST(TextArea, GrowsWithItsContentBetweenItsRowLimits) {

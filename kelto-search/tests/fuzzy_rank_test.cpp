@@ -104,5 +104,49 @@ TEST(FuzzyRankFileList, RanksTheCompactIndexAlike) {
     }
 }
 
+// Queries typed, deleted and edited a key at a time: each ranking, whether narrowed from what the
+// query before matched or made afresh, is the one made from scratch. The sequences cross what
+// narrowing must not assume: an escaped space that turns "my\" into "my " (and trimming that
+// keeps "my\ " as "my\"), case that turns sensitive, accents, atoms added and removed.
+TEST(FileListRanking, EachQueryRanksAsFromScratch) {
+    const std::vector<std::string> names = {"my file.txt", "my\\file.txt", "myfile.txt", "docs/README.md",
+                                            "docs/readme.txt", "src/Reader.cpp", "caf\u00e9/menu.md", "cafe/menu.md",
+                                            "Caf\u00e9.md", "a/b/c.rs", "b/a.rs", "abc/abc.rs", "x/y/z"};
+    WorkspaceFileList list({"root"});
+    for (const auto& name : names) list.add(0, "/w/" + name, 3);
+    const std::vector<std::vector<std::string>> sequences = {
+        {"m", "my", "my\\", "my\\ ", "my\\ f", "my\\ fi", "my\\ f", "my\\", "my"},
+        {"r", "re", "rea", "read", "readm", "readmE", "readm", "R", "Re", "Rea", "Read"},
+        {"c", "ca", "caf", "cafe", "caf", "caf\u00e9", "caf\u00e9 m", "cafe m", "C", "Ca", "Caf\u00e9"},
+        {"a", "a ", "a b", "a b c", "a b", "a", "ab", "abc", "b", "rs", "rs a", "s a", "zz", "z", ""},
+        {"doc", "dc", "d", "", "   ", "d"},
+    };
+    const std::size_t limit = names.size();  // every match, in order
+    for (const auto& sequence : sequences) {
+        FileListRanking ranking;
+        for (const std::string& query : sequence) {
+            std::vector<std::string> expected, got;
+            for (const auto& match : fuzzy_rank_file_list(list, query, limit))
+                expected.push_back(std::string(list.display(match.index)) + " " + std::to_string(match.score));
+            for (const auto& match : ranking.rank(list, query, limit))
+                got.push_back(std::string(list.display(match.index)) + " " + std::to_string(match.score));
+            EXPECT_EQ(got, expected) << query;
+        }
+    }
+}
+
+TEST(FuzzyAtom, NarrowsAnAtomWhoseCharactersItHoldsInOrderUnderTheSameRules) {
+    const struct {
+        const char* atom;
+        const char* wider;
+        bool narrows;
+    } cases[] = {
+        {"readme", "rd", true},      {"readme", "readme", true}, {"readme", "dr", false},
+        {"my ", "my\\", false},       {"readMe", "read", false},  {"readMe", "rM", true},
+        {"caf\u00e9", "caf", false}, {"caf\u00e9", "\u00e9", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FuzzyAtom(c.atom).narrows(FuzzyAtom(c.wider)), c.narrows) << c.atom << " " << c.wider;
+}
+
 }  // namespace
 }  // namespace kelto

@@ -49,6 +49,7 @@ void KeltoAppView::replace_file_index(WorkspaceFileList files) {
     // in bench/search_bench.cpp), too little for a background job. Exchanged rather than assigned,
     // since assigning an empty index would keep the old one's path buffer.
     (void)std::exchange(file_index, std::move(files));
+    quick_open_ranking.forget();
 }
 
 void KeltoAppView::start_search() {

@@ -50,6 +50,7 @@ ListCard::ListCard(const ListCardSpec& spec, TextInput* input, QWidget* parent)
     title_row_->addStretch(1);
     header_column->addLayout(title_row_);
     header_column->addWidget(input);
+    input->set_backdrop(theme_color(ThemeColor::CardBackground));  // typing repaints the input alone
     input->show();
     column->addWidget(header);
 

@@ -66,7 +66,7 @@ void KeltoAppView::render_overlay() {
     switch (overlay) {
         case OverlayKind::None: break;
         case OverlayKind::QuickOpen: {
-            const auto ranked = fuzzy_rank_file_list(file_index, quick_open_query, kQuickOpenRows);
+            const auto ranked = quick_open_ranking.rank(file_index, quick_open_query, kQuickOpenRows);
             std::vector<ListRow> rows;
             rows.reserve(ranked.size());
             widgets.quick_open_targets.clear();

@@ -11,6 +11,7 @@
 #include "kelto-git/status.hpp"
 #include "kelto-config/dir_listing.hpp"
 #include "kelto-platform/paths.hpp"
+#include "kelto-search/fuzzy_rank.hpp"
 #include "kelto-kit/ui_runtime.hpp"
 #include "kelto-ui/shell/view_jobs.hpp"
 #include "kelto-platform/error.hpp"
@@ -267,6 +268,7 @@ public:
     ExpandedDirs expanded_dirs;
     DirCache dir_cache;
     WorkspaceFileList file_index;
+    FileListRanking quick_open_ranking;  // over file_index: forgotten whenever that is replaced
     std::vector<Tab> tabs;
     TextInput* search_input;
     std::vector<SearchHit> search_results;

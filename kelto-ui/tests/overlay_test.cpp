@@ -88,6 +88,25 @@ TEST_F(OverlayTest, QuickOpenRanksAsYouTypeAndOpensTheBestMatch) {
     EXPECT_EQ(active_path(view), files / "app/README.md");
 }
 
+// Each keystroke ranks among what the query before matched; an index replaced in between is ranked
+// afresh, new files and all.
+TEST_F(OverlayTest, QuickOpenRanksANewIndexAfresh) {
+    auto& view = shown_view();
+    view.on_quick_open();
+    frame();
+    type_into(*view.quick_open_input, "r");
+    files.write("app/aaa/run.rs", "fn run() {}\n");
+    view.rebuild_file_index();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.file_index.size() == 5; }));
+    QTest::keyClick(view.quick_open_input, Qt::Key_S);
+    frame();
+    std::vector<QString> fresh;
+    for (const FileMatch& match : fuzzy_rank_file_list(view.file_index, "rs", 30))
+        fresh.push_back(QString::fromStdString(std::string(view.file_index.display(match.index))));
+    EXPECT_EQ(fresh.size(), 3u);
+    EXPECT_EQ(row_texts("quick-open-list"), fresh);
+}
+
 TEST_F(OverlayTest, QuickOpenRowClickAndNoMatch) {
     auto& view = shown_view();
     view.on_quick_open();
