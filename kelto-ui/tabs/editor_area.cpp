@@ -83,18 +83,22 @@ EditorArea::EditorArea(Listeners listeners, QWidget* parent) : QWidget(parent), 
     palette.setColor(QPalette::Window, theme_color(ThemeColor::WindowBackground));
     setPalette(palette);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    file_header_ = build_file_header();
-    commit_header_ = build_commit_header();
-    column->addWidget(file_header_);
-    column->addWidget(commit_header_);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
     stack_ = new QStackedWidget(this);
     welcome_ = new WelcomeScreen({listeners_.open_folder, listeners_.open_workspace}, stack_);
     stack_->addWidget(welcome_);
-    column->addWidget(stack_, 1);
+    column_->addWidget(stack_, 1);
     show_welcome();
+}
+
+Surface* EditorArea::header(Surface*& slot, Surface* (EditorArea::*build)()) {
+    if (!slot) {
+        slot = (this->*build)();
+        column_->insertWidget(column_->indexOf(stack_), slot);
+    }
+    return slot;
 }
 
 Surface* EditorArea::build_file_header() {
@@ -170,8 +174,8 @@ void EditorArea::host(QWidget& tab_widget) {
 
 void EditorArea::show_page(QWidget& page, QWidget* header) {
     host(page);
-    file_header_->setVisible(header == file_header_);
-    commit_header_->setVisible(header == commit_header_);
+    for (Surface* built : {file_header_, commit_header_})
+        if (built) built->setVisible(header == built);
 }
 
 void EditorArea::show_welcome() { show_page(*welcome_, nullptr); }
@@ -179,6 +183,7 @@ void EditorArea::show_welcome() { show_page(*welcome_, nullptr); }
 void EditorArea::show_editor(QWidget& editor) { show_page(editor, nullptr); }
 
 void EditorArea::show_file_diff(QWidget& diff, const FileDiffHeaderState& state) {
+    Surface* shown_header = header(file_header_, &EditorArea::build_file_header);
     file_state_ = state;
     file_path_->set_text(state.path);
     const int path_width = file_path_->sizeHint().width();
@@ -191,16 +196,17 @@ void EditorArea::show_file_diff(QWidget& diff, const FileDiffHeaderState& state)
         hunk_buttons_[i]->setVisible(shown);
     }
     file_toggle_->set_label(toggle_label(state.unified));
-    show_page(diff, file_header_);
+    show_page(diff, shown_header);
 }
 
 void EditorArea::show_commit_diff(QWidget& diff, const CommitDiffHeaderState& state) {
+    Surface* shown_header = header(commit_header_, &EditorArea::build_commit_header);
     commit_state_ = state;
     hash_badge_->setText(to_qstring(state.short_sha));
     subject_->set_text(state.subject);
     author_->setText(state.author);
     commit_toggle_->set_label(toggle_label(state.unified));
-    show_page(diff, commit_header_);
+    show_page(diff, shown_header);
 }
 
 }  // namespace kelto
