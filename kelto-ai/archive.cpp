@@ -87,7 +87,7 @@ struct ArchiveCloser {
 };
 struct EntryCloser {
     const ZipApi* zip;
-    void operator()(zip_file_t* file) const { zip->fclose(file); }
+    void operator()(zip_file_t* file) const { zip->file_close(file); }
 };
 
 }  // namespace
@@ -137,7 +137,7 @@ Result<fs::path> extract_runtime_zip(const fs::path& archive_path, const fs::pat
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
         zip.stat_init(&stat);
-        if (zip.stat_index(archive.get(), index, 0, &stat) != 0) return fail(zip.strerror(archive.get()));
+        if (zip.stat_index(archive.get(), index, 0, &stat) != 0) return fail(zip.archive_strerror(archive.get()));
         const std::string name = (stat.valid & ZIP_STAT_NAME) && stat.name ? stat.name : "";
         if (const auto why = unsafe_name(name)) return fail(fmt::format("refused archive entry {}: {}", name, *why));
         zip_uint8_t system = 0;
@@ -149,7 +149,7 @@ Result<fs::path> extract_runtime_zip(const fs::path& archive_path, const fs::pat
             return fail(fmt::format("refused archive entry {}: encrypted", name));
 
         std::unique_ptr<zip_file_t, EntryCloser> entry(zip.fopen_index(archive.get(), index, 0), EntryCloser{&zip});
-        if (!entry) return fail(zip.strerror(archive.get()));
+        if (!entry) return fail(zip.archive_strerror(archive.get()));
 
         if (name.ends_with('/') || name.ends_with('\\')) continue;
         const auto file_name = stored_file_name(name);
@@ -165,7 +165,7 @@ Result<fs::path> extract_runtime_zip(const fs::path& archive_path, const fs::pat
         fs::remove(out_path, ignored);
         auto out = KELTO_TRY(FileSink::open(out_path, FileSink::Mode::Truncate));
         for (;;) {
-            const zip_int64_t n = zip.fread(entry.get(), block.data(), block.size());
+            const zip_int64_t n = zip.file_read(entry.get(), block.data(), block.size());
             if (n < 0) return fail(zip.file_strerror(entry.get()));
             if (n == 0) break;
             KELTO_CHECK(out.write(std::string_view(block.data(), static_cast<std::size_t>(n))));

@@ -47,12 +47,12 @@ Result<const ZipApi*> open_zip() {
                        bind_symbol(library, "zip_get_num_entries", api.get_num_entries) &&
                        bind_symbol(library, "zip_stat_init", api.stat_init) &&
                        bind_symbol(library, "zip_stat_index", api.stat_index) &&
-                       bind_symbol(library, "zip_strerror", api.strerror) &&
+                       bind_symbol(library, "zip_strerror", api.archive_strerror) &&
                        bind_symbol(library, "zip_file_get_external_attributes", api.file_get_external_attributes) &&
                        bind_symbol(library, "zip_fopen_index", api.fopen_index) &&
-                       bind_symbol(library, "zip_fread", api.fread) &&
+                       bind_symbol(library, "zip_fread", api.file_read) &&
                        bind_symbol(library, "zip_file_strerror", api.file_strerror) &&
-                       bind_symbol(library, "zip_fclose", api.fclose) &&
+                       bind_symbol(library, "zip_fclose", api.file_close) &&
                        bind_symbol(library, "zip_discard", api.discard);
     if (!bound) return fail(fmt::format("{} lacks a function the archive reader needs", kZipLibrary));
     return &api;

@@ -19,12 +19,12 @@ struct ZipApi {
     decltype(&zip_get_num_entries) get_num_entries;
     decltype(&zip_stat_init) stat_init;
     decltype(&zip_stat_index) stat_index;
-    decltype(&zip_strerror) strerror;
+    decltype(&zip_strerror) archive_strerror;
     decltype(&zip_file_get_external_attributes) file_get_external_attributes;
     decltype(&zip_fopen_index) fopen_index;
-    decltype(&zip_fread) fread;
+    decltype(&zip_fread) file_read;
     decltype(&zip_file_strerror) file_strerror;
-    decltype(&zip_fclose) fclose;
+    decltype(&zip_fclose) file_close;
     decltype(&zip_discard) discard;
 };
 
