@@ -7,6 +7,7 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/make_button.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/tabs/welcome.hpp"
 
@@ -22,8 +23,6 @@ constexpr int kBadgeRadius = 4;
 // The part of a diff's path that stays in sight however narrow the header.
 constexpr int kPathMinimumWidth = rem(8);
 
-QString label_color(ThemeColor id) { return QStringLiteral("color: %1;").arg(theme_color(id).name()); }
-
 // A small rounded box of accent text on the badge background ("Working Tree", a commit hash).
 QLabel* badge(const QFont& font, QWidget* parent, QHBoxLayout* into) {
     auto* box = new Surface({.background = theme_color(ThemeColor::BadgeBackground), .radius = kBadgeRadius}, parent);
@@ -32,7 +31,7 @@ QLabel* badge(const QFont& font, QWidget* parent, QHBoxLayout* into) {
     layout->setContentsMargins(rem(0.375), rem(0.125), rem(0.375), rem(0.125));
     auto* text = new QLabel(box);
     text->setFont(font);
-    text->setStyleSheet(label_color(ThemeColor::Accent));
+    set_text_color(*text, theme_color(ThemeColor::Accent));
     layout->addWidget(text);
     into->addWidget(box);
     return text;
@@ -147,7 +146,7 @@ Surface* EditorArea::build_commit_header() {
     author_ = new QLabel(header);
     author_->setObjectName("commit-diff-author");
     author_->setFont(ui_font(kTextXs));
-    author_->setStyleSheet(label_color(ThemeColor::TextMuted));
+    set_text_color(*author_, theme_color(ThemeColor::TextMuted));
     author_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     left->addWidget(author_);
     left->addStretch(1);
