@@ -30,7 +30,7 @@ void KeltoAppView::open_workspace(std::filesystem::path path) {
     jobs.next_generation();
     search_running = false;
     session.remember_workspace(workspace->path);
-    (void)save_session(session);  // the session is a convenience; a failed write is not reported
+    session_writer.save(session);
     rebuild_file_index();
     refresh_git();  // finds the repositories the message counts
     set_status(fmt::format("Loaded '{}' ({} root(s), {} git repo(s))", workspace->name, workspace->folders.size(),
