@@ -22,9 +22,8 @@ Result<const CurlApi*> open_curl() {
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 Result<const CurlApi*> open_curl() {
-    // Kept open for the life of the process: handles may live until its end.
-    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return fail(fmt::format("cannot load {}: {}", kCurlLibrary, dlerror()));
+    // Handles may live until the end of the process.
+    void* library = KELTO_TRY(open_library(kCurlLibrary));
     static CurlApi api;
     decltype(&curl_global_init) global_init = nullptr;
     const bool bound = bind_symbol(library, "curl_global_init", global_init) &&

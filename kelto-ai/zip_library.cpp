@@ -34,9 +34,7 @@ Result<const ZipApi*> open_zip() {
 constexpr const char* kZipLibrary = "libzip.so.4";
 
 Result<const ZipApi*> open_zip() {
-    // Kept open for the life of the process, as the table is.
-    void* library = dlopen(kZipLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return fail(fmt::format("cannot load {}: {}", kZipLibrary, dlerror()));
+    void* library = KELTO_TRY(open_library(kZipLibrary));
     static ZipApi api;
     const bool bound = bind_symbol(library, "zip_error_init", api.error_init) &&
                        bind_symbol(library, "zip_error_fini", api.error_fini) &&
