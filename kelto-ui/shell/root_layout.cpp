@@ -244,7 +244,7 @@ std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     for (Layer* layer : {static_cast<Layer*>(&layout->layers->overlay()), static_cast<Layer*>(&layout->layers->file_prompt()),
                          static_cast<Layer*>(&layout->layers->context_menu())})
         layer->set_focus_fallback(weak_listener(view, &KeltoAppView::focus_active_tab));
-    layout->fs_prompt_card = build_explorer_layers(view, *layout->layers);
+    build_explorer_layers(view, *layout->layers);
     layout->search = build_search_widgets(view, *layout->side_body->widget(static_cast<int>(SidebarTab::Search)),
                                           layout->layers->overlay());
     return layout;
