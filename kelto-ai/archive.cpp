@@ -2,11 +2,11 @@
 
 #include "kelto-ai/config.hpp"
 #include "kelto-ai/file_sink.hpp"
+#include "kelto-ai/zip_library.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-platform/utf8.hpp"
 
 #include <fmt/format.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -82,10 +82,12 @@ bool is_directly_inside(const fs::path& path, const fs::path& folder) {
 }
 
 struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    const ZipApi* zip;
+    void operator()(zip_t* archive) const { zip->discard(archive); }
 };
 struct EntryCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    const ZipApi* zip;
+    void operator()(zip_file_t* file) const { zip->file_close(file); }
 };
 
 }  // namespace
@@ -103,6 +105,7 @@ bool is_runtime_file(std::string_view lower_file_name) {
 }
 
 Result<fs::path> extract_runtime_zip(const fs::path& archive_path, const fs::path& dest) {
+    const ZipApi& zip = *KELTO_TRY(zip_api());
 #ifdef _WIN32
     std::FILE* file = ::_wfopen(archive_path.c_str(), L"rb");
 #else
@@ -110,43 +113,43 @@ Result<fs::path> extract_runtime_zip(const fs::path& archive_path, const fs::pat
 #endif
     if (!file) return fail(Error::from_errno(errno));
     zip_error_t open_error;
-    zip_error_init(&open_error);
-    zip_source_t* source = zip_source_filep_create(file, 0, -1, &open_error);
+    zip.error_init(&open_error);
+    zip_source_t* source = zip.source_filep_create(file, 0, -1, &open_error);
     if (!source) {
         std::fclose(file);
-        const std::string text = zip_error_strerror(&open_error);
-        zip_error_fini(&open_error);
+        const std::string text = zip.error_strerror(&open_error);
+        zip.error_fini(&open_error);
         return fail(text);
     }
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &open_error));
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip.open_from_source(source, ZIP_RDONLY, &open_error), ArchiveCloser{&zip});
     if (!archive) {
-        zip_source_free(source);
-        const std::string text = zip_error_strerror(&open_error);
-        zip_error_fini(&open_error);
+        zip.source_free(source);
+        const std::string text = zip.error_strerror(&open_error);
+        zip.error_fini(&open_error);
         return fail(text);
     }
-    zip_error_fini(&open_error);
+    zip.error_fini(&open_error);
 
     std::optional<fs::path> server;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
     std::string block(kBlock, '\0');
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), index, 0, &stat) != 0) return fail(zip_strerror(archive.get()));
+        zip.stat_init(&stat);
+        if (zip.stat_index(archive.get(), index, 0, &stat) != 0) return fail(zip.archive_strerror(archive.get()));
         const std::string name = (stat.valid & ZIP_STAT_NAME) && stat.name ? stat.name : "";
         if (const auto why = unsafe_name(name)) return fail(fmt::format("refused archive entry {}: {}", name, *why));
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive.get(), index, 0, &system, &attributes) == 0 &&
+        if (zip.file_get_external_attributes(archive.get(), index, 0, &system, &attributes) == 0 &&
             system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0170000) == 0120000)
             return fail(fmt::format("refused archive entry {}: a link", name));
         if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
             return fail(fmt::format("refused archive entry {}: encrypted", name));
 
-        std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), index, 0));
-        if (!entry) return fail(zip_strerror(archive.get()));
+        std::unique_ptr<zip_file_t, EntryCloser> entry(zip.fopen_index(archive.get(), index, 0), EntryCloser{&zip});
+        if (!entry) return fail(zip.archive_strerror(archive.get()));
 
         if (name.ends_with('/') || name.ends_with('\\')) continue;
         const auto file_name = stored_file_name(name);
@@ -162,8 +165,8 @@ Result<fs::path> extract_runtime_zip(const fs::path& archive_path, const fs::pat
         fs::remove(out_path, ignored);
         auto out = KELTO_TRY(FileSink::open(out_path, FileSink::Mode::Truncate));
         for (;;) {
-            const zip_int64_t n = zip_fread(entry.get(), block.data(), block.size());
-            if (n < 0) return fail(zip_file_strerror(entry.get()));
+            const zip_int64_t n = zip.file_read(entry.get(), block.data(), block.size());
+            if (n < 0) return fail(zip.file_strerror(entry.get()));
             if (n == 0) break;
             KELTO_CHECK(out.write(std::string_view(block.data(), static_cast<std::size_t>(n))));
         }

@@ -1,10 +1,8 @@
 #include "kelto-ai/curl_library.hpp"
 
-#include <fmt/format.h>
+#include "kelto-ai/library_symbols.hpp"
 
-#if !defined(_WIN32)
-#include <dlfcn.h>
-#endif
+#include <fmt/format.h>
 
 namespace kelto {
 namespace {
@@ -23,26 +21,21 @@ Result<const CurlApi*> open_curl() {
 
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
-template <class Function>
-bool bind(void* library, const char* name, Function& slot) {
-    slot = reinterpret_cast<Function>(dlsym(library, name));
-    return slot != nullptr;
-}
-
 Result<const CurlApi*> open_curl() {
-    // Kept open for the life of the process: handles may live until its end.
-    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return fail(fmt::format("cannot load {}: {}", kCurlLibrary, dlerror()));
+    // Handles may live until the end of the process.
+    void* library = KELTO_TRY(open_library(kCurlLibrary));
     static CurlApi api;
     decltype(&curl_global_init) global_init = nullptr;
-    const bool bound = bind(library, "curl_global_init", global_init) && bind(library, "curl_easy_init", api.easy_init) &&
-                       bind(library, "curl_easy_cleanup", api.easy_cleanup) && bind(library, "curl_easy_reset", api.easy_reset) &&
-                       bind(library, "curl_easy_setopt", api.easy_setopt) &&
-                       bind(library, "curl_easy_getinfo", api.easy_getinfo) &&
-                       bind(library, "curl_easy_perform", api.easy_perform) &&
-                       bind(library, "curl_easy_strerror", api.easy_strerror) &&
-                       bind(library, "curl_slist_append", api.slist_append) &&
-                       bind(library, "curl_slist_free_all", api.slist_free_all);
+    const bool bound = bind_symbol(library, "curl_global_init", global_init) &&
+                       bind_symbol(library, "curl_easy_init", api.easy_init) &&
+                       bind_symbol(library, "curl_easy_cleanup", api.easy_cleanup) &&
+                       bind_symbol(library, "curl_easy_reset", api.easy_reset) &&
+                       bind_symbol(library, "curl_easy_setopt", api.easy_setopt) &&
+                       bind_symbol(library, "curl_easy_getinfo", api.easy_getinfo) &&
+                       bind_symbol(library, "curl_easy_perform", api.easy_perform) &&
+                       bind_symbol(library, "curl_easy_strerror", api.easy_strerror) &&
+                       bind_symbol(library, "curl_slist_append", api.slist_append) &&
+                       bind_symbol(library, "curl_slist_free_all", api.slist_free_all);
     if (!bound) return fail(fmt::format("{} lacks a function the HTTP client needs", kCurlLibrary));
     global_init(CURL_GLOBAL_DEFAULT);
     return &api;

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #ifdef _WIN32
@@ -36,9 +35,12 @@ std::string read_cpu_name() {
 }
 #else
 std::string read_cpu_name() {
+    // The first processor's block names the model. The kernel writes the file as it is read, a
+    // block per processor, so the rest is never made (on the UI thread, before the first frame).
     std::ifstream in("/proc/cpuinfo", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return cpu_name_from_cpuinfo(text);
+    std::string block;
+    for (std::string line; std::getline(in, line) && !line.empty();) block += line + '\n';
+    return cpu_name_from_cpuinfo(block);
 }
 #endif
 

@@ -22,11 +22,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kelto");
     QApplication::setDesktopFileName("kelto");
-    QApplication::setWindowIcon(QIcon(":/kelto/kelto.svg"));
     // The kit's table already holds the program's palette, so its dark theme is the program's theme.
     kelto::install_kit(app, kelto::KitStyleSheet::Later);
 
     const auto main_window = kelto::open_main_window(std::move(start_path));
+    // Drawn from its SVG through Qt's icon plugins, which load for it alone: once the first frame,
+    // which does not show it, is up.
+    kelto::after_first_frame(main_window, [] { QApplication::setWindowIcon(QIcon(":/kelto/kelto.svg")); });
     // Before the first paint, once every widget of the window exists: each is polished once.
     kelto::apply_kit_style_sheet(app);
     // Start-up timing and screenshots: quit once the first frame is painted, optionally saving it.

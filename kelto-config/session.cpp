@@ -20,8 +20,6 @@ constexpr std::size_t kMaxRecentWorkspaces = 10;
 constexpr std::size_t kMaxSessionFileBytes = 16 * 1024 * 1024;
 constexpr std::array<std::string_view, 3> kFields{"last_workspace", "recent_workspaces", "open_files"};
 
-fs::path session_path() { return config_dir() / "session.json"; }
-
 std::vector<fs::path> to_paths(const std::vector<std::string>& texts) {
     std::vector<fs::path> paths;
     paths.reserve(texts.size());
@@ -91,6 +89,8 @@ void SessionState::remember_workspace(fs::path path) {
     recent_workspaces.insert(recent_workspaces.begin(), std::move(path));
     if (recent_workspaces.size() > kMaxRecentWorkspaces) recent_workspaces.resize(kMaxRecentWorkspaces);
 }
+
+fs::path session_path() { return config_dir() / "session.json"; }
 
 SessionState load_session() { return read_session_file(session_path()); }
 

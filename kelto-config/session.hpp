@@ -24,6 +24,8 @@ struct SessionState {
     bool operator==(const SessionState&) const = default;
 };
 
+// The file in the configuration folder in force now.
+std::filesystem::path session_path();
 SessionState load_session();
 SessionState read_session_file(const std::filesystem::path& path);
 // The state held by a session file's bytes; the defaults when they are malformed.

@@ -1,4 +1,5 @@
 #include "kelto-config/session.hpp"
+#include "kelto-config/session_writer.hpp"
 
 #include "kelto-platform/paths.hpp"
 #include "kelto-platform/tests/temp_dir.hpp"
@@ -130,6 +131,26 @@ TEST(RememberWorkspace, KeepsTheTenNewest) {
     ASSERT_EQ(state.recent_workspaces.size(), 10u);
     EXPECT_EQ(state.recent_workspaces.front(), "/new");
     EXPECT_EQ(state.recent_workspaces.back(), "/w1");
+}
+
+// Saves handed in one after another, whatever the writer is doing meanwhile, end with the newest
+// in the file; destroying the writer waits for the one not yet written.
+TEST(SessionWriter, TheFileEndsWithTheNewestState) {
+    TempDir dir;
+    const fs::path file = dir.path() / "session.json";
+    SessionState state;
+    {
+        SessionWriter writer(file);
+        for (int i = 0; i < 20; ++i) {
+            state.remember_workspace("/w" + std::to_string(i));
+            writer.save(state);
+        }
+        writer.wait();
+        EXPECT_EQ(read_session_file(file), state);
+        state.remember_workspace("/last");
+        writer.save(state);
+    }
+    EXPECT_EQ(read_session_file(file), state);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "kelto-kit/clickable_row.hpp"
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-kit/to_qstring.hpp"
 
 #include <QHBoxLayout>
@@ -27,8 +28,7 @@ QWidget* menu_row(const MenuItem& item, QWidget* parent) {
     layout->addWidget(new IconView(to_qstring(item.icon), kIconSize, icon_color, row));
     auto* label = new QLabel(to_qstring(item.label), row);
     label->setFont(ui_font(kTextXs));
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(theme_color(item.danger ? ThemeColor::Danger : ThemeColor::TextPrimary).name()));
+    set_text_color(*label, theme_color(item.danger ? ThemeColor::Danger : ThemeColor::TextPrimary));
     layout->addWidget(label, 1);
     return row;
 }

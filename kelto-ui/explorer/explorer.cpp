@@ -105,17 +105,22 @@ ExplorerPanel* build_explorer_panel(KeltoAppView& view, QWidget* parent) {
         parent);
 }
 
-FsPromptCard* build_explorer_layers(KeltoAppView& view, LayerStack& layers) {
-    auto* card = new FsPromptCard(*view.fs_prompt_input,
-                                  {.cancel = weak_listener(view, &KeltoAppView::cancel_fs_prompt),
-                                   .submit = weak_listener(view, &KeltoAppView::explorer_action)});
-    layers.file_prompt().set_card(card);
+void build_explorer_layers(KeltoAppView& view, LayerStack& layers) {
     QObject::connect(&layers.file_prompt(), &Layer::dismiss_requested, &view,
                      weak_listener(view, &KeltoAppView::cancel_fs_prompt));
     QObject::connect(&layers.context_menu(), &Layer::dismiss_requested, &view,
                      weak_listener(view, &KeltoAppView::close_context_menu));
     view.installEventFilter(new MenuFollowsResize(view));
-    return card;
+}
+
+FsPromptCard& fs_prompt_card(KeltoAppView& view, LayerStack& layers) {
+    ModalLayer& layer = layers.file_prompt();
+    if (auto* built = static_cast<FsPromptCard*>(layer.card())) return *built;
+    auto* card = new FsPromptCard(*view.fs_prompt_input,
+                                  {.cancel = weak_listener(view, &KeltoAppView::cancel_fs_prompt),
+                                   .submit = weak_listener(view, &KeltoAppView::explorer_action)});
+    layer.set_card(card);
+    return *card;
 }
 
 }  // namespace kelto

@@ -49,8 +49,6 @@ QWidget* recent_row(int index, const std::filesystem::path& path, QWidget* paren
 ExplorerPanel::ExplorerPanel(Listeners listeners, QWidget* parent)
     : QStackedWidget(parent), listeners_(std::move(listeners)) {
     setObjectName("explorer-panel");
-    addWidget(build_start_card());
-    addWidget(build_workspace_form());
 }
 
 QWidget* ExplorerPanel::build_start_card() {
@@ -136,7 +134,8 @@ QWidget* ExplorerPanel::build_workspace_form() {
 }
 
 void ExplorerPanel::show_start_card(const std::vector<std::filesystem::path>& recent_workspaces) {
-    setCurrentIndex(0);
+    if (!start_card_) addWidget(start_card_ = build_start_card());
+    setCurrentWidget(start_card_);
     if (recent_built_ && recent_workspaces == recent_shown_) return;
     while (recent_list_->count() > 1) {
         QLayoutItem* item = recent_list_->takeAt(1);
@@ -158,7 +157,8 @@ void ExplorerPanel::show_start_card(const std::vector<std::filesystem::path>& re
 
 void ExplorerPanel::show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows,
                                    TreeMarks marks) {
-    setCurrentIndex(1);
+    if (!workspace_form_) addWidget(workspace_form_ = build_workspace_form());
+    setCurrentWidget(workspace_form_);
     workspace_name_->set_text(toolbar.workspace_name);
     root_count_->setText(QStringLiteral("%1 root(s)").arg(toolbar.root_count));
     toggle_ignored_->set_icon(toolbar.show_ignored ? "icons/eye.svg" : "icons/eye-off.svg");

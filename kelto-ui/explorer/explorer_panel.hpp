@@ -1,7 +1,8 @@
 #pragma once
 // The explorer side panel: the start card (open buttons and recent workspaces) while no workspace
 // is open, else the toolbar over the painted tree list. Each frame hands it what to show; it keeps
-// the frame's rows so that a click acts on the row as it was drawn.
+// the frame's rows so that a click acts on the row as it was drawn. Each of the two is built the
+// first time it is shown, so the first frame builds only the one it shows, and kept.
 
 #include "kelto-kit/list_row.hpp"
 #include "kelto-ui/explorer/tree_rows.hpp"
@@ -59,13 +60,13 @@ public:
     // so a frame that changes something else does not repaint the tree.
     void show_workspace(const ExplorerToolbarState& toolbar, std::vector<TreeRow> rows, TreeMarks marks);
 
-    VirtualList* tree() const { return tree_; }
-
 private:
     QWidget* build_start_card();
     QWidget* build_workspace_form();
 
     Listeners listeners_;
+    QWidget* start_card_ = nullptr;
+    QWidget* workspace_form_ = nullptr;
     QVBoxLayout* recent_list_ = nullptr;
     std::vector<std::filesystem::path> recent_shown_;
     bool recent_built_ = false;

@@ -3,6 +3,7 @@
 #include "kelto-kit/layers.hpp"
 #include "kelto-kit/text_input.hpp"
 #include "kelto-kit/to_qstring.hpp"
+#include "kelto-ui/explorer/explorer_layout.hpp"
 #include "kelto-ui/explorer/fs_ops.hpp"
 #include "kelto-ui/explorer/fs_prompt_card.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
@@ -56,6 +57,7 @@ void KeltoAppView::open_fs_prompt(FsPrompt prompt) {
     fs_prompt = std::move(prompt);
     if (takes_name) {
         fs_prompt_input->set_value(to_qstring(prefill));
+        fs_prompt_card(*this, *layout_->layers);
         fs_prompt_input->focus();
     }
     notify();
@@ -148,11 +150,11 @@ void KeltoAppView::on_fs_prompt_input(InputEvent event) {
 void KeltoAppView::render_fs_prompt() {
     ModalLayer& layer = layout_->layers->file_prompt();
     if (!fs_prompt) {
-        if (layer.isVisible()) layer.hide();
+        if (!layer.isHidden()) layer.hide();
         return;
     }
     const bool delete_prompt = fs_prompt->kind == FsPromptKind::Delete;
-    layout_->fs_prompt_card->show_prompt(
+    fs_prompt_card(*this, *layout_->layers).show_prompt(
         card_state(*fs_prompt, delete_prompt ? std::string() : workspace_relative_path(fs_prompt->path)));
     if (!layer.is_open()) layer.open();
 }

@@ -4,6 +4,7 @@
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/text_input.hpp"
+#include "kelto-kit/text_label.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,10 +15,6 @@ namespace {
 
 constexpr int kCardWidth = 420;
 constexpr int kCardRadius = 8;
-
-void set_text_color(QLabel& label, ThemeColor color) {
-    label.setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(color).name()));
-}
 
 }  // namespace
 
@@ -38,7 +35,7 @@ FsPromptCard::FsPromptCard(TextInput& input, Listeners listeners, QWidget* paren
     question_->setObjectName("fs-prompt-question");
     question_->setFont(ui_font(kTextXs));
     question_->setWordWrap(true);
-    set_text_color(*question_, ThemeColor::TextPrimary);
+    set_text_color(*question_, theme_color(ThemeColor::TextPrimary));
     full_path_ = new ElidedLabel({}, theme_color(ThemeColor::TextMuted), ui_font(kTextXs), this);
     full_path_->setObjectName("fs-prompt-path");
     input_.setParent(this);
@@ -63,7 +60,7 @@ FsPromptCard::FsPromptCard(TextInput& input, Listeners listeners, QWidget* paren
 
 void FsPromptCard::show_prompt(const FsPromptCardState& state) {
     title_->setText(state.title);
-    set_text_color(*title_, state.danger ? ThemeColor::Danger : ThemeColor::Accent);
+    set_text_color(*title_, theme_color(state.danger ? ThemeColor::Danger : ThemeColor::Accent));
     location_->setVisible(!state.danger);
     question_->setVisible(state.danger);
     full_path_->setVisible(state.danger);

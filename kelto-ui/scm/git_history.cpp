@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kCommitDotSize = 7;
 
-QString style_color(ThemeColor id) { return QStringLiteral("color: %1;").arg(theme_color(id).name()); }
 
 // The round mark of a commit row: a filled accent dot, or a ring for a merge.
 class CommitDot : public QWidget {
@@ -105,7 +104,7 @@ void GitHistory::add_row() {
     auto* sha = new QLabel(row);
     for (auto* label : {age, separator, sha}) {
         label->setFont(small);
-        label->setStyleSheet(style_color(ThemeColor::TextMuted));
+        set_text_color(*label, theme_color(ThemeColor::TextMuted));
     }
     sha->setFont(code_font(11));
     detail->addWidget(author);

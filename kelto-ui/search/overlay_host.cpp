@@ -20,6 +20,9 @@ void OverlayHost::add_card(OverlayKind kind, QWidget* card) {
 }
 
 void OverlayHost::show(OverlayKind kind) {
+    // Closed by the view: no dismiss request. The layer closes before its card hides, so the
+    // keyboard goes back where it was rather than on along the focus chain from the card.
+    if (kind == OverlayKind::None) layer_.hide();
     bool switched = false;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
         if (!cards_[i] || cards_[i]->isVisibleTo(column_) == (i == static_cast<std::size_t>(kind))) continue;
@@ -29,11 +32,8 @@ void OverlayHost::show(OverlayKind kind) {
         column_->updateGeometry();
         switched = true;
     }
-    if (kind == OverlayKind::None) {
-        layer_.hide();  // closed by the view: no dismiss request
-    } else if (switched || !layer_.is_open()) {
-        layer_.open();  // places the card now, so no frame shows it at the previous card's size
-    }
+    // Places the card now, so no frame shows it at the previous card's size.
+    if (kind != OverlayKind::None && (switched || !layer_.is_open())) layer_.open();
 }
 
 }  // namespace kelto

@@ -1,6 +1,6 @@
 #pragma once
 // The overlay host: one card at a time over the dimmed backdrop, chosen by the open overlay's kind.
-// The cards are made once and kept; the host shows the one of the open kind and hides the rest.
+// Each card is added once and kept; the host shows the one of the open kind and hides the rest.
 
 #include "kelto-ui/shell/view_types.hpp"
 
@@ -18,6 +18,7 @@ public:
 
     // Puts the card shown for `kind` under the backdrop; the host owns it.
     void add_card(OverlayKind kind, QWidget* card);
+    bool has_card(OverlayKind kind) const { return cards_[static_cast<std::size_t>(kind)] != nullptr; }
 
     // Opens the backdrop with the card of `kind`; None closes it. Moves no keyboard focus.
     void show(OverlayKind kind);

@@ -58,11 +58,12 @@ void KeltoAppView::render_search_panel() {
         state.hits.push_back(render_search_hit_row(hit));
         widgets.hit_targets.emplace_back(hit.path, hit.line);
     }
-    widgets.panel->show_state(std::move(state));
+    search_panel(*this, widgets).show_state(std::move(state));
 }
 
 void KeltoAppView::render_overlay() {
     auto& widgets = *layout_->search;
+    build_overlay_card(*this, widgets, overlay);
     switch (overlay) {
         case OverlayKind::None: break;
         case OverlayKind::QuickOpen: {

@@ -30,6 +30,7 @@ SearchPanel* build_panel(KeltoAppView& view, SearchWidgets& widgets, QWidget& pa
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
+    panel->show();  // built into a window that may already be on screen
     return panel;
 }
 
@@ -79,13 +80,25 @@ void build_settings(KeltoAppView& view, SearchWidgets& widgets) {
 std::unique_ptr<SearchWidgets> build_search_widgets(KeltoAppView& view, QWidget& search_page,
                                                     ModalLayer& overlay_layer) {
     auto widgets = std::make_unique<SearchWidgets>(overlay_layer);
-    widgets->panel = build_panel(view, *widgets, search_page);
-    build_quick_open(view, *widgets);
-    build_palette(view, *widgets);
-    build_settings(view, *widgets);
-    widgets->overlay.add_card(OverlayKind::TerminalFolderPicker, view.render_terminal_picker());
+    widgets->search_page = &search_page;
     QObject::connect(&overlay_layer, &Layer::dismiss_requested, weak_listener(view, [](KeltoAppView& v) { v.close_overlay(); }));
     return widgets;
+}
+
+SearchPanel& search_panel(KeltoAppView& view, SearchWidgets& widgets) {
+    if (!widgets.panel) widgets.panel = build_panel(view, widgets, *widgets.search_page);
+    return *widgets.panel;
+}
+
+void build_overlay_card(KeltoAppView& view, SearchWidgets& widgets, OverlayKind kind) {
+    if (kind == OverlayKind::None || widgets.overlay.has_card(kind)) return;
+    switch (kind) {
+        case OverlayKind::None: break;
+        case OverlayKind::QuickOpen: build_quick_open(view, widgets); break;
+        case OverlayKind::CommandPalette: build_palette(view, widgets); break;
+        case OverlayKind::Settings: build_settings(view, widgets); break;
+        case OverlayKind::TerminalFolderPicker: widgets.overlay.add_card(kind, view.render_terminal_picker()); break;
+    }
 }
 
 }  // namespace kelto

@@ -52,7 +52,7 @@ SettingsCard::SettingsCard(Listeners listeners, QWidget* parent)
     header_row->addWidget(new LogoView("settings-logo", kLogoSize, header));
     auto* title = new QLabel(QStringLiteral("Kelto Settings"), header);
     title->setFont(ui_font(kTextSm, 700));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(ThemeColor::TextPrimary).name()));
+    set_text_color(*title, theme_color(ThemeColor::TextPrimary));
     header_row->addWidget(title);
     header_row->addStretch(1);
     auto* close = make_button("settings-close",

@@ -4,7 +4,9 @@
 
 #include "kelto-kit/text_input.hpp"
 #include "kelto-search/fuzzy_rank.hpp"
+#include "kelto-ui/search/search_widgets.hpp"
 #include "kelto-ui/shell/commands.hpp"
+#include "kelto-ui/shell/root_layout.hpp"
 #include "kelto-ui/shell/view.hpp"
 
 namespace kelto {
@@ -22,6 +24,7 @@ void KeltoAppView::on_quick_open() {
     overlay = OverlayKind::QuickOpen;
     quick_open_query.clear();
     quick_open_input->set_value({});
+    build_overlay_card(*this, *layout_->search, overlay);
     quick_open_input->focus();
     notify();
 }
@@ -30,6 +33,7 @@ void KeltoAppView::on_command_palette() {
     overlay = OverlayKind::CommandPalette;
     palette_query.clear();
     palette_input->set_value({});
+    build_overlay_card(*this, *layout_->search, overlay);
     palette_input->focus();
     notify();
 }
@@ -37,6 +41,7 @@ void KeltoAppView::on_command_palette() {
 void KeltoAppView::on_focus_search() {
     sidebar_tab = SidebarTab::Search;
     sidebar_visible = true;
+    search_panel(*this, *layout_->search);
     search_input->focus();
     notify();
 }

@@ -4,14 +4,15 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/pill_badge.hpp"
 
-#include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
 
 namespace kelto {
 namespace {
 constexpr int kSlotHeight = 42;
 constexpr int kIndicatorInset = 8;
 constexpr int kIndicatorWidth = 2;
+constexpr int kIndicatorRadius = 2;
 constexpr int kBadgeInset = 5;
 
 PillStyle badge_style() {
@@ -23,10 +24,38 @@ PillStyle badge_style() {
 }
 }  // namespace
 
+// The bar at the slot's left edge, rounded on its right. Painted rather than styled by a sheet of
+// its own: each of those is parsed and polished anew at every change.
+class RailIndicator : public QWidget {
+public:
+    explicit RailIndicator(QWidget* parent) : QWidget(parent) {}
+
+    void set_color(const QColor& color) {
+        if (color == color_) return;
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.setClipRect(rect());
+        // Drawn wider to the left, so only its right corners are round.
+        painter.drawRoundedRect(QRectF(-kIndicatorRadius, 0, width() + kIndicatorRadius, height()), kIndicatorRadius,
+                                kIndicatorRadius);
+    }
+
+private:
+    QColor color_;
+};
+
 RailSlot::RailSlot(const QString& id, const QString& icon, const QString& tooltip, SidebarTab tab, QWidget* parent)
     : QWidget(parent),
       tab_(tab),
-      indicator_(new QFrame(this)),
+      indicator_(new RailIndicator(this)),
       button_(new Button(id, this)),
       badge_(new PillBadge({}, badge_style(), this)) {
     setFixedHeight(kSlotHeight);
@@ -46,10 +75,7 @@ RailSlot::RailSlot(const QString& id, const QString& icon, const QString& toolti
 void RailSlot::show_state(bool active, unsigned long long badge) {
     if (shown_ == std::pair{active, badge}) return;
     shown_ = std::pair{active, badge};
-    const QColor bar = theme().color(active ? ThemeColor::Accent : ThemeColor::BarBackground);
-    indicator_->setStyleSheet(
-        QStringLiteral("background: %1; border: none; border-top-right-radius: 2px; border-bottom-right-radius: 2px;")
-            .arg(bar.name()));
+    indicator_->set_color(theme().color(active ? ThemeColor::Accent : ThemeColor::BarBackground));
     button_->set_icon_color(theme().color(active ? ThemeColor::TextPrimary : ThemeColor::TextMuted));
     button_->setProperty("active", active);
     badge_->setVisible(badge != 0);

@@ -9,12 +9,11 @@
 
 #include <QWidget>
 
-class QFrame;
-
 namespace kelto {
 
 class Button;
 class PillBadge;
+class RailIndicator;
 
 class RailSlot : public QWidget {
 public:
@@ -32,7 +31,7 @@ private:
     void place_badge();
 
     SidebarTab tab_;
-    QFrame* indicator_;
+    RailIndicator* indicator_;
     Button* button_;
     PillBadge* badge_;
     // What show_state last showed: every frame passes it again, and restyling costs a repaint.

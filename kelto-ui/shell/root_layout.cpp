@@ -9,6 +9,7 @@
 #include "kelto-kit/make_button.hpp"
 #include "kelto-kit/panel_group.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/explorer/explorer_layout.hpp"
 #include "kelto-ui/explorer/explorer_panel.hpp"
@@ -104,7 +105,7 @@ QWidget* build_side_panel(KeltoAppView& view, RootLayout& layout) {
     layout.side_title = new QLabel(header);
     layout.side_title->setObjectName("kelto-side-title");
     layout.side_title->setFont(ui_font(kTextXs, 600));
-    layout.side_title->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(ThemeColor::TextMuted).name()));
+    set_text_color(*layout.side_title, theme_color(ThemeColor::TextMuted));
     header_row->addWidget(layout.side_title);
     header_row->addStretch(1);
     column->addWidget(header);
@@ -206,7 +207,7 @@ QWidget* build_status_bar(KeltoAppView& view, RootLayout& layout) {
         auto* text = new QLabel(bar);
         text->setObjectName(right_ids[i]);
         text->setFont(ui_font(kTextXs));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(ThemeColor::TextSecondary).name()));
+        set_text_color(*text, theme_color(ThemeColor::TextSecondary));
         right->addWidget(text);
         layout.right_texts[i] = text;
     }
@@ -243,7 +244,7 @@ std::unique_ptr<RootLayout> build_root_layout(KeltoAppView& view) {
     for (Layer* layer : {static_cast<Layer*>(&layout->layers->overlay()), static_cast<Layer*>(&layout->layers->file_prompt()),
                          static_cast<Layer*>(&layout->layers->context_menu())})
         layer->set_focus_fallback(weak_listener(view, &KeltoAppView::focus_active_tab));
-    layout->fs_prompt_card = build_explorer_layers(view, *layout->layers);
+    build_explorer_layers(view, *layout->layers);
     layout->search = build_search_widgets(view, *layout->side_body->widget(static_cast<int>(SidebarTab::Search)),
                                           layout->layers->overlay());
     return layout;

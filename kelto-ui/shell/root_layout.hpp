@@ -17,7 +17,6 @@ class Button;
 class EditorArea;
 class ElidedLabel;
 class ExplorerPanel;
-class FsPromptCard;
 class KeltoAppView;
 class PanelGroup;
 class RailSlot;
@@ -47,7 +46,6 @@ struct RootLayout {
     ElidedLabel* message = nullptr;
     std::array<QLabel*, 3> right_texts{};
     std::unique_ptr<LayerStack> layers;  // overlay < file prompt < context menu
-    FsPromptCard* fs_prompt_card = nullptr;
     std::unique_ptr<SearchWidgets> search;
 
     ~RootLayout();

@@ -47,8 +47,12 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     commit_language = settings.commit_language;
     commit_style = settings.commit_style;
     stop_ai_on_quit();
-    // Quitting waits for nothing: running jobs have their children ended and their results dropped.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { jobs.cancel_all(); });
+    // Quitting waits for nothing but the session's last write: running jobs have their children
+    // ended and their results dropped.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        jobs.cancel_all();
+        session_writer.wait();
+    });
 
     layout_ = build_root_layout(*this);
 

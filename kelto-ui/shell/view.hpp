@@ -6,6 +6,7 @@
 #include "kelto-ai/hardware.hpp"
 #include "kelto-ai/sidecar.hpp"
 #include "kelto-config/session.hpp"
+#include "kelto-config/session_writer.hpp"
 #include "kelto-config/settings.hpp"
 #include "kelto-config/workspace.hpp"
 #include "kelto-git/status.hpp"
@@ -263,6 +264,8 @@ public:
     std::vector<QMetaObject::Connection> _subscriptions;
     Settings settings;
     SessionState session;
+    // Saves `session` off the UI thread; the quit waits for it.
+    SessionWriter session_writer{session_path()};
     std::optional<StatusMessage> status;
     std::optional<Workspace> workspace;
     ExpandedDirs expanded_dirs;

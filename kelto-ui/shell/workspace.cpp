@@ -1,6 +1,5 @@
 // Opening a folder or a workspace manifest, and showing or hiding the ignored folders.
 
-#include "kelto-git/discovery.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-ui/shell/view.hpp"
 
@@ -25,16 +24,15 @@ void KeltoAppView::open_workspace(std::filesystem::path path) {
     expanded_dirs.clear();
     if (loaded->folders.size() <= kMaxExpandedRoots)
         for (const auto& folder : loaded->folders) expanded_dirs.insert(folder.path);
-    repo_roots = discover_repos(workspace_folder_paths(*loaded));
     workspace = std::move(*loaded);
     // Jobs still running belong to the previous workspace: their results are dropped, so a
     // search of it never comes back to end its running state.
     jobs.next_generation();
     search_running = false;
     session.remember_workspace(workspace->path);
-    (void)save_session(session);  // the session is a convenience; a failed write is not reported
+    session_writer.save(session);
     rebuild_file_index();
-    refresh_git();
+    refresh_git();  // finds the repositories the message counts
     set_status(fmt::format("Loaded '{}' ({} root(s), {} git repo(s))", workspace->name, workspace->folders.size(),
                            repo_roots.size()),
                false);

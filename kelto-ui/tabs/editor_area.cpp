@@ -7,6 +7,7 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/make_button.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-kit/to_qstring.hpp"
 #include "kelto-ui/tabs/welcome.hpp"
 
@@ -22,8 +23,6 @@ constexpr int kBadgeRadius = 4;
 // The part of a diff's path that stays in sight however narrow the header.
 constexpr int kPathMinimumWidth = rem(8);
 
-QString label_color(ThemeColor id) { return QStringLiteral("color: %1;").arg(theme_color(id).name()); }
-
 // A small rounded box of accent text on the badge background ("Working Tree", a commit hash).
 QLabel* badge(const QFont& font, QWidget* parent, QHBoxLayout* into) {
     auto* box = new Surface({.background = theme_color(ThemeColor::BadgeBackground), .radius = kBadgeRadius}, parent);
@@ -32,7 +31,7 @@ QLabel* badge(const QFont& font, QWidget* parent, QHBoxLayout* into) {
     layout->setContentsMargins(rem(0.375), rem(0.125), rem(0.375), rem(0.125));
     auto* text = new QLabel(box);
     text->setFont(font);
-    text->setStyleSheet(label_color(ThemeColor::Accent));
+    set_text_color(*text, theme_color(ThemeColor::Accent));
     layout->addWidget(text);
     into->addWidget(box);
     return text;
@@ -83,18 +82,22 @@ EditorArea::EditorArea(Listeners listeners, QWidget* parent) : QWidget(parent), 
     palette.setColor(QPalette::Window, theme_color(ThemeColor::WindowBackground));
     setPalette(palette);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    file_header_ = build_file_header();
-    commit_header_ = build_commit_header();
-    column->addWidget(file_header_);
-    column->addWidget(commit_header_);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
     stack_ = new QStackedWidget(this);
     welcome_ = new WelcomeScreen({listeners_.open_folder, listeners_.open_workspace}, stack_);
     stack_->addWidget(welcome_);
-    column->addWidget(stack_, 1);
+    column_->addWidget(stack_, 1);
     show_welcome();
+}
+
+Surface* EditorArea::header(Surface*& slot, Surface* (EditorArea::*build)()) {
+    if (!slot) {
+        slot = (this->*build)();
+        column_->insertWidget(column_->indexOf(stack_), slot);
+    }
+    return slot;
 }
 
 Surface* EditorArea::build_file_header() {
@@ -143,7 +146,7 @@ Surface* EditorArea::build_commit_header() {
     author_ = new QLabel(header);
     author_->setObjectName("commit-diff-author");
     author_->setFont(ui_font(kTextXs));
-    author_->setStyleSheet(label_color(ThemeColor::TextMuted));
+    set_text_color(*author_, theme_color(ThemeColor::TextMuted));
     author_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     left->addWidget(author_);
     left->addStretch(1);
@@ -170,8 +173,8 @@ void EditorArea::host(QWidget& tab_widget) {
 
 void EditorArea::show_page(QWidget& page, QWidget* header) {
     host(page);
-    file_header_->setVisible(header == file_header_);
-    commit_header_->setVisible(header == commit_header_);
+    for (Surface* built : {file_header_, commit_header_})
+        if (built) built->setVisible(header == built);
 }
 
 void EditorArea::show_welcome() { show_page(*welcome_, nullptr); }
@@ -179,6 +182,7 @@ void EditorArea::show_welcome() { show_page(*welcome_, nullptr); }
 void EditorArea::show_editor(QWidget& editor) { show_page(editor, nullptr); }
 
 void EditorArea::show_file_diff(QWidget& diff, const FileDiffHeaderState& state) {
+    Surface* shown_header = header(file_header_, &EditorArea::build_file_header);
     file_state_ = state;
     file_path_->set_text(state.path);
     const int path_width = file_path_->sizeHint().width();
@@ -191,16 +195,17 @@ void EditorArea::show_file_diff(QWidget& diff, const FileDiffHeaderState& state)
         hunk_buttons_[i]->setVisible(shown);
     }
     file_toggle_->set_label(toggle_label(state.unified));
-    show_page(diff, file_header_);
+    show_page(diff, shown_header);
 }
 
 void EditorArea::show_commit_diff(QWidget& diff, const CommitDiffHeaderState& state) {
+    Surface* shown_header = header(commit_header_, &EditorArea::build_commit_header);
     commit_state_ = state;
     hash_badge_->setText(to_qstring(state.short_sha));
     subject_->set_text(state.subject);
     author_->setText(state.author);
     commit_toggle_->set_label(toggle_label(state.unified));
-    show_page(diff, commit_header_);
+    show_page(diff, shown_header);
 }
 
 }  // namespace kelto

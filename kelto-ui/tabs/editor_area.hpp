@@ -1,7 +1,8 @@
 #pragma once
 // The central pane below the tab strip: the active tab's editor, or a diff tab's header above its
 // diff view, or the welcome screen when no tab is active. The editors and diff views belong to
-// the tabs; the area only shows the one of the active tab.
+// the tabs; the area only shows the one of the active tab. Each diff header is built the first time
+// a diff of its kind is shown, and kept.
 
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace kelto {
 
@@ -61,24 +63,27 @@ public:
 private:
     Surface* build_file_header();
     Surface* build_commit_header();
+    // The header in `slot`, built by `build` and put above the pages the first time.
+    Surface* header(Surface*& slot, Surface* (EditorArea::*build)());
     void show_page(QWidget& page, QWidget* header);
 
     Listeners listeners_;
+    QVBoxLayout* column_;
     QStackedWidget* stack_;
     WelcomeScreen* welcome_;
 
-    Surface* file_header_;
-    ElidedLabel* file_path_;
-    QLabel* side_badge_;
+    Surface* file_header_ = nullptr;
+    ElidedLabel* file_path_ = nullptr;
+    QLabel* side_badge_ = nullptr;
     std::array<Button*, kMaxHunkButtons> hunk_buttons_{};
-    Button* file_toggle_;
+    Button* file_toggle_ = nullptr;
     FileDiffHeaderState file_state_;
 
-    Surface* commit_header_;
-    QLabel* hash_badge_;
-    ElidedLabel* subject_;
-    QLabel* author_;
-    Button* commit_toggle_;
+    Surface* commit_header_ = nullptr;
+    QLabel* hash_badge_ = nullptr;
+    ElidedLabel* subject_ = nullptr;
+    QLabel* author_ = nullptr;
+    Button* commit_toggle_ = nullptr;
     CommitDiffHeaderState commit_state_;
 };
 

@@ -4,6 +4,7 @@
 #include "kelto-kit/element_id.hpp"
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/text_label.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,7 +79,7 @@ void TabEntry::show_state(const TabEntryState& state) {
     icon_->set_color(kind_color(state.kind));
     title_->setText(state.title);
     const QColor text = theme_color(state.active ? ThemeColor::TextPrimary : ThemeColor::TextSecondary);
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
+    set_text_color(*title_, text);
     dot_->setVisible(state.dirty);
     const QColor background = theme_color(state.active ? ThemeColor::WindowBackground : ThemeColor::BarBackground);
     set_surface_style({.background = background});

@@ -4,6 +4,7 @@
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/make_button.hpp"
 #include "kelto-kit/surface.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-ui/tabs/logo_view.hpp"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ constexpr int kKeyCapRadius = 4;
 QLabel* text_label(const QString& text, int px, int weight, ThemeColor text_color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(ui_font(px, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme_color(text_color).name()));
+    set_text_color(*label, theme_color(text_color));
     return label;
 }
 

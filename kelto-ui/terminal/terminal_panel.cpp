@@ -6,6 +6,7 @@
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
 #include "kelto-kit/make_button.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-kit/to_qstring.hpp"
 
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ const QColor kOtherLabel = rgb(0x9ba3b0);
 QLabel* text_label(const QString& text, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(ui_font(kTextXs));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    set_text_color(*label, color);
     return label;
 }
 

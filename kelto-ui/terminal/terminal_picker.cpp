@@ -6,6 +6,7 @@
 #include "kelto-kit/elided_label.hpp"
 #include "kelto-kit/icons.hpp"
 #include "kelto-kit/kit.hpp"
+#include "kelto-kit/text_label.hpp"
 #include "kelto-kit/to_qstring.hpp"
 #include "kelto-kit/vertical_scroll.hpp"
 #include "kelto-kit/weak_listener.hpp"
@@ -37,7 +38,7 @@ const QColor kRowHover(25, 32, 45);
 QLabel* label(const QString& text, const QColor& color, const QFont& font, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setFont(font);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    set_text_color(*l, color);
     return l;
 }
 

@@ -133,6 +133,74 @@ TEST_F(LayoutTest, TerminalPanelIsBuiltWhenFirstShownAndKept) {
     EXPECT_EQ(element("term-panel"), panel);
 }
 
+// The parts the first frame does not show are built the first time they are shown, then kept.
+TEST_F(LayoutTest, HiddenPartsAreBuiltWhenFirstShownAndKept) {
+    using Step = void (*)(KeltoAppView&);
+    struct Part {
+        const char* id;  // an element of the part
+        Step show;
+        Step hide;
+    };
+    const Step close_overlay = [](KeltoAppView& v) { v.on_dismiss_overlay(); };
+    const Part parts[] = {
+        {"quick-open-count", [](KeltoAppView& v) { v.on_quick_open(); }, close_overlay},
+        {"palette-list", [](KeltoAppView& v) { v.on_command_palette(); }, close_overlay},
+        {"settings-close", [](KeltoAppView& v) { v.on_open_settings(); }, close_overlay},
+        {"term-picker-card",
+         [](KeltoAppView& v) {
+             v.overlay = OverlayKind::TerminalFolderPicker;
+             v.notify();
+         },
+         close_overlay},
+        {"search-status", [](KeltoAppView& v) { v.on_focus_search(); },
+         [](KeltoAppView& v) { v.on_nav_tab(SidebarTab::Explorer); }},
+        {"fs-prompt-question",
+         [](KeltoAppView& v) { v.open_fs_prompt({FsPromptKind::Delete, v.workspace->path / "gone.txt", false}); },
+         [](KeltoAppView& v) { v.cancel_fs_prompt(); }},
+        {"commit-diff-hash",
+         [](KeltoAppView& v) { v.apply_commit_diff(v.workspace->path, CommitInfo{.short_sha = "abc1234"}, std::string()); },
+         [](KeltoAppView& v) { v.on_close_tab(); }},
+    };
+    auto& view = make_view(files.path());
+    frame();
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.id);
+        EXPECT_EQ(view.findChild<QWidget*>(part.id), nullptr);
+        part.show(view);
+        frame();
+        QWidget* built = element(part.id);
+        EXPECT_TRUE(built->isVisibleTo(&view));
+        part.hide(view);
+        frame();
+        EXPECT_FALSE(built->isVisibleTo(&view));
+        part.show(view);
+        frame();
+        EXPECT_EQ(element(part.id), built);
+        EXPECT_TRUE(built->isVisibleTo(&view));
+        part.hide(view);
+        frame();
+    }
+}
+
+// The explorer builds the start card only without a workspace, and the tree only with one.
+TEST_F(LayoutTest, ExplorerBuildsTheCardItShows) {
+    auto& view = make_view();
+    frame();
+    QWidget* start_card = element("exp-start-card");
+    EXPECT_TRUE(start_card->isVisibleTo(&view));
+    EXPECT_EQ(view.findChild<QWidget*>("explorer-tree-scroll"), nullptr);
+    view.open_workspace(files.path());
+    frame();
+    EXPECT_TRUE(element("explorer-tree-scroll")->isVisibleTo(&view));
+    EXPECT_FALSE(start_card->isVisibleTo(&view));
+
+    destroy_view();
+    auto& opened = make_view(files.path());
+    frame();
+    EXPECT_TRUE(element("explorer-tree-scroll")->isVisibleTo(&opened));
+    EXPECT_EQ(opened.findChild<QWidget*>("exp-start-card"), nullptr);
+}
+
 TEST_F(LayoutTest, StatusBarButtons) {
     auto& view = make_view();
     QTest::mouseClick(element("status-git-btn"), Qt::LeftButton);

@@ -30,6 +30,7 @@ TEST_F(WorkspaceTest, FolderFromTheStartPath) {
     EXPECT_FALSE(view.status->status_is_error);
     EXPECT_EQ(element<ElidedLabel>("status-workspace")->text(), "alpha");
 
+    view.session_writer.wait();
     const auto session = load_session();
     ASSERT_TRUE(session.last_workspace);
     EXPECT_TRUE(path_equal(*session.last_workspace, folder));
