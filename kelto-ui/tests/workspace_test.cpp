@@ -56,7 +56,7 @@ TEST_F(WorkspaceTest, ManifestRootsStartExpandedUpToThree) {
 TEST_F(WorkspaceTest, LastWorkspaceFromTheSession) {
     files.mkdir("f0");
     const auto manifest = files.write("team.code-workspace", manifest_of(1));
-    make_view(manifest);
+    make_view(manifest).session_writer.wait();  // the next start reads what this one wrote
     auto& reopened = make_view();
     ASSERT_TRUE(reopened.workspace);
     EXPECT_TRUE(path_equal(reopened.workspace->path, manifest));
