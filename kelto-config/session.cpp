@@ -118,8 +118,6 @@ std::string render_session(const SessionState& state) {
     return out;
 }
 
-Status save_session(const SessionState& state) { return write_session_file(session_path(), state); }
-
 Status write_session_file(const fs::path& path, const SessionState& state) {
     KELTO_CHECK(kelto::create_directories(path.parent_path()));
     return write_file_atomically(path, render_session(state));

@@ -31,7 +31,6 @@ SessionState read_session_file(const std::filesystem::path& path);
 // The state held by a session file's bytes; the defaults when they are malformed.
 SessionState parse_session(std::string_view bytes);
 
-Status save_session(const SessionState& state);
 // Creates the parent folder and replaces the file atomically.
 Status write_session_file(const std::filesystem::path& path, const SessionState& state);
 // The file's exact text. A path that is not valid Unicode is left out (null for the last

@@ -34,8 +34,8 @@ public:
     ~PtyChild();
 
     // Ends the program and everything it started in its terminal, and returns at once. On POSIX
-    // its whole session is hung up, and what is still running after a short grace is killed once
-    // the handle is gone; an already ended program is no error.
+    // its whole session is hung up, and what is still running after a short grace is killed; an
+    // already ended program is no error.
     Status kill();
 
     struct Impl;

@@ -132,9 +132,11 @@ void hang_up_session(pid_t session) {
     for (const pid_t group : groups) ::killpg(group, SIGHUP);
 }
 
-// Kills what is left of the session after the grace, then reaps the shell. The shell stays a
-// zombie until then, so its pid, the session's id, cannot be taken by another process meanwhile.
-void end_session_after_grace(pid_t session) {
+// Hangs the session up, kills what is left of it after the grace, then reaps the shell. The shell
+// stays a zombie until then, so its pid, the session's id, cannot be taken by another process
+// meanwhile. Reading /proc takes a while: never on the caller's thread.
+void end_session(pid_t session) {
+    hang_up_session(session);
     const auto until = std::chrono::steady_clock::now() + kHangUpGrace;
     while (!session_members(session).empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -151,10 +153,7 @@ struct PtyChild::Impl {
     bool ending = false;
 
     ~Impl() {
-        if (ending) {
-            std::thread(end_session_after_grace, pid).detach();  // never holds the caller up
-            return;
-        }
+        if (ending) return;  // the thread ending the session reaps the shell
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) != 0) return;
         // Still running and nobody asked it to stop: reap it whenever it ends.
@@ -172,8 +171,9 @@ PtyChild& PtyChild::operator=(PtyChild&&) noexcept = default;
 PtyChild::~PtyChild() = default;
 
 Status PtyChild::kill() {
+    if (impl_->ending) return {};
     impl_->ending = true;
-    hang_up_session(impl_->pid);
+    std::thread(end_session, impl_->pid).detach();  // never holds the caller up
     return {};
 }
 

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kCommitDotSize = 7;
 
-
 // The round mark of a commit row: a filled accent dot, or a ring for a merge.
 class CommitDot : public QWidget {
 public:
