@@ -13,6 +13,13 @@ enum class FileKind : std::uint8_t { Missing, Regular, Other };
 // What `path` names once links are followed; `Missing` when its metadata cannot be read.
 FileKind followed_file_kind(const std::string& path);
 
+// Gives the calling thread a descriptor table of its own, empty but for the standard streams,
+// where the operating system allows it: threads that each open and close many files then no
+// longer queue for the one table of the process. The thread then sees no descriptor opened
+// elsewhere, and no other thread sees its own; the process's descriptors stay open. Not for the
+// process's first thread, which keeps the shared table.
+void use_own_descriptor_table();
+
 // A file opened for reading only when it is a regular file: a device or a pipe is never read.
 class ReadableFile {
 public:

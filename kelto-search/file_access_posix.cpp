@@ -14,6 +14,16 @@ FileKind followed_file_kind(const std::string& path) {
     return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
+void use_own_descriptor_table() {
+#ifdef CLOSE_RANGE_UNSHARE
+    // In the first thread the table need not be shared, and closing would then close the process's.
+    if (gettid() == getpid()) return;
+    // Unsharing with everything past the standard streams closed copies none of the rest: a copy
+    // would hold pipes open that the process has closed. On failure the table stays shared.
+    close_range(3, ~0U, CLOSE_RANGE_UNSHARE);
+#endif
+}
+
 ReadableFile::~ReadableFile() {
     if (fd_ >= 0) close(fd_);
 }

@@ -20,6 +20,9 @@ bool is_regular(HANDLE handle, FILE_STANDARD_INFO& info) {
 
 }  // namespace
 
+// Handles have no per-thread table to move to.
+void use_own_descriptor_table() {}
+
 FileKind followed_file_kind(const std::string& path) {
     // Opening for attributes only follows links; the backup flag lets folders open too.
     const HANDLE handle = CreateFileW(wide_from_wtf8(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,

@@ -1,5 +1,6 @@
 #include "kelto-search/walk_order_search.hpp"
 
+#include "kelto-search/file_access.hpp"
 #include "kelto-search/file_index.hpp"
 #include "kelto-search/ignore_stack.hpp"
 #include "kelto-search/walked_path.hpp"
@@ -348,6 +349,7 @@ private:
     }
 
     void work() {
+        use_own_descriptor_table();
         Runner runner(query_, case_sensitive_);
         std::unique_lock lock(mutex_);
         for (;;) {
