@@ -34,6 +34,9 @@ public:
     // Reads at most `size` bytes into `out`: how many, 0 at the end of the file, -1 on failure.
     std::ptrdiff_t read(char* out, std::size_t size);
 
+    // Goes back to the start of the file; false on failure.
+    bool rewind();
+
     // The file's size when it was opened.
     std::size_t size_when_opened() const { return size_; }
 

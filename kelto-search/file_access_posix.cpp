@@ -45,4 +45,6 @@ std::ptrdiff_t ReadableFile::read(char* out, std::size_t size) {
     return got;
 }
 
+bool ReadableFile::rewind() { return lseek(fd_, 0, SEEK_SET) == 0; }
+
 }  // namespace kelto

@@ -56,4 +56,8 @@ std::ptrdiff_t ReadableFile::read(char* out, std::size_t size) {
     return static_cast<std::ptrdiff_t>(got);
 }
 
+bool ReadableFile::rewind() {
+    return SetFilePointerEx(static_cast<HANDLE>(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+}
+
 }  // namespace kelto

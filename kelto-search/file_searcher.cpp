@@ -3,6 +3,7 @@
 #include "kelto-platform/text.hpp"
 #include "kelto-platform/utf8.hpp"
 #include "kelto-search/file_access.hpp"
+#include "kelto-search/line_runs.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -65,12 +66,12 @@ std::size_t find_bytes(std::string_view text, std::string_view needle) {
 std::size_t find_bytes(std::string_view text, std::string_view needle) { return find_bytes_plainly(text, needle); }
 #endif
 
-// A file up to this size is read at once; a larger one first only as far as tells a binary file.
-constexpr std::size_t whole_read_size = 16 * 1024;
-static_assert(whole_read_size >= binary_sniff_size && whole_read_size < max_searched_file_size);
-
 // Matches starting in one block are found in that block's lower-cased copy.
 constexpr std::size_t fold_block_size = 16 * 1024;
+
+std::uint64_t count_lines(std::string_view text) {
+    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
@@ -78,14 +79,26 @@ FileSearcher::FileSearcher(std::string_view query, bool case_sensitive)
     : needle_(case_sensitive ? std::string(query) : ascii_lowercase(query)),
       fold_case_(!case_sensitive && has_ascii_letter(query)) {}
 
+bool FileSearcher::searchable() const {
+    // Lines never hold "\n", so a query with one finds nothing.
+    return !needle_.empty() && needle_.find('\n') == std::string::npos;
+}
+
 std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_t cap) {
     std::vector<LineHit> hits;
-    // Lines never hold "\n", so a query with one finds nothing.
-    if (needle_.empty() || cap == 0 || needle_.find('\n') != std::string::npos) return hits;
+    if (!searchable() || cap == 0) return hits;
     if (std::memchr(text.data(), 0, std::min(text.size(), binary_sniff_size)) != nullptr) return hits;
-    std::uint64_t line = 1;
+    find_lines(text, 1, cap, hits);
+    // Matching first and validating only files with hits gives the same result for less work.
+    if (!hits.empty() && !is_valid_utf8(text)) hits.clear();
+    return hits;
+}
+
+void FileSearcher::find_lines(std::string_view text, std::uint64_t first_line, std::size_t cap,
+                              std::vector<LineHit>& hits) {
+    std::uint64_t line = first_line;
     std::size_t counted = 0;  // line numbers are counted up to here
-    for (std::size_t at = find(text, 0); at != std::string_view::npos;) {
+    for (std::size_t at = find(text, 0); at != std::string_view::npos && hits.size() < cap;) {
         const std::size_t previous_end = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
         const std::size_t line_start = previous_end == std::string_view::npos ? 0 : previous_end + 1;
         std::size_t line_end = text.find('\n', at);
@@ -95,17 +108,12 @@ std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_
         const std::size_t content_end =
             terminated && line_end > line_start && text[line_end - 1] == '\r' ? line_end - 1 : line_end;
         if (at + needle_.size() <= content_end) {
-            line += static_cast<std::uint64_t>(std::count(text.begin() + static_cast<long>(counted),
-                                                          text.begin() + static_cast<long>(line_start), '\n'));
+            line += count_lines(text.substr(counted, line_start - counted));
             counted = line_start;
             hits.push_back({line, preview_of(text.substr(line_start, content_end - line_start))});
-            if (hits.size() == cap) break;
         }
         at = terminated ? find(text, line_end + 1) : std::string_view::npos;
     }
-    // Matching first and validating only files with hits gives the same result for less work.
-    if (!hits.empty() && !is_valid_utf8(text)) hits.clear();
-    return hits;
 }
 
 std::size_t FileSearcher::find(std::string_view text, std::size_t from) {
@@ -126,48 +134,34 @@ std::size_t FileSearcher::find(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
-bool FileSearcher::read_file(const std::string& path, EntryType type, std::string_view& out) {
-    if (type == EntryType::Directory) return false;
-    // Only a plain file is opened unasked: opening a device or a pipe may block or have effects.
-    if (type != EntryType::File && followed_file_kind(path) != FileKind::Regular) return false;
-    ReadableFile file;
-    if (!file.open(path, max_searched_file_size)) return false;
-    // The file may have grown since its size was checked: one byte past the limit tells, and
-    // such a file is skipped like any other that is too large.
-    constexpr std::size_t capacity = max_searched_file_size + 1;
-    if (buffer_size_ < capacity) {
-        buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
-        buffer_size_ = capacity;
-    }
-    std::size_t size = 0;
-    bool sniffed = false;
-    // A first small read of a larger file, so that a binary file is told before most of it is
-    // read: a small one is read whole, in one call either way.
-    const std::size_t first_read = file.size_when_opened() < whole_read_size ? whole_read_size : binary_sniff_size;
-    while (size < capacity) {
-        const std::size_t wanted = (sniffed ? capacity : first_read) - size;
-        const std::ptrdiff_t got = file.read(buffer_.get() + size, wanted);
-        if (got < 0) return false;
-        if (got == 0) break;
-        size += static_cast<std::size_t>(got);
-        // A binary file is told by its first bytes: the rest need not be read.
-        if (!sniffed && size >= binary_sniff_size) {
-            sniffed = true;
-            if (std::memchr(buffer_.get(), 0, binary_sniff_size) != nullptr) return false;
-        }
-        // A short read that ends where the file ended when it was opened is its end: asking
-        // once more only to hear so costs a system call per file.
-        if (size == file.size_when_opened() && static_cast<std::size_t>(got) < wanted) break;
-    }
-    if (size > max_searched_file_size) return false;
-    out = std::string_view(buffer_.get(), size);
-    return true;
-}
-
 std::vector<LineHit> FileSearcher::search_file(const std::string& path, EntryType type, std::size_t cap) {
-    std::string_view text;
-    if (!read_file(path, type, text)) return {};
-    return search_text(text, cap);
+    if (type == EntryType::Directory || !searchable() || cap == 0) return {};
+    // Only a plain file is opened unasked: opening a device or a pipe may block or have effects.
+    if (type != EntryType::File && followed_file_kind(path) != FileKind::Regular) return {};
+    ReadableFile file;
+    if (!file.open(path, max_searched_file_size)) return {};
+    LineRuns runs(file, buffer_, max_searched_file_size);
+    std::vector<LineHit> hits;
+    // Lines are numbered, and the text checked for UTF-8, only once the file has a hit: most have none.
+    bool numbering = false;
+    std::uint64_t line = 1;  // of the run's first line, while numbering
+    for (std::string_view run; runs.next(run);) {
+        if (hits.size() < cap) find_lines(run, line, cap, hits);
+        if (!numbering) {
+            if (hits.empty()) continue;
+            numbering = true;
+            // The first hit lies past the first run: the lines before it are counted from the start.
+            if (runs.offset() > 0) {
+                hits.clear();
+                if (!runs.restart()) break;
+                continue;
+            }
+        }
+        if (!is_valid_utf8(run)) return {};
+        if (hits.size() < cap) line += count_lines(run);
+    }
+    if (runs.skipped()) return {};
+    return hits;
 }
 
 }  // namespace kelto

@@ -2,6 +2,7 @@
 // Searching one file's lines for a plain substring, as the content search does it.
 
 #include "kelto-search/directory_listing.hpp"
+#include "kelto-search/line_runs.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,14 +38,16 @@ public:
     std::vector<LineHit> search_file(const std::string& path, EntryType type, std::size_t cap);
 
 private:
-    bool read_file(const std::string& path, EntryType type, std::string_view& out);
+    bool searchable() const;
+    // Appends the lines of `text` that hold the query to `hits` until it holds `cap`, numbering
+    // them from `first_line`, the number of the text's first line.
+    void find_lines(std::string_view text, std::uint64_t first_line, std::size_t cap, std::vector<LineHit>& hits);
     // The next place at or after `from` where the query occurs, or npos.
     std::size_t find(std::string_view text, std::size_t from);
 
     std::string needle_;
     bool fold_case_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t buffer_size_ = 0;
+    ReadBuffer buffer_;
     std::string lowered_;  // one block of the text, lower-cased
 };
 

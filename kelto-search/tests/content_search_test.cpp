@@ -2,6 +2,7 @@
 
 #include "kelto-search/file_index.hpp"
 #include "kelto-search/file_searcher.hpp"
+#include "kelto-search/line_runs.hpp"
 #include "kelto-platform/files.hpp"
 #include "kelto-platform/tests/system_support.hpp"
 #include "search_fixture.hpp"
@@ -111,6 +112,55 @@ TEST(FileSearcher, FileSizeLimitAndLinks) {
         nul_after += "\nneedle\n";
         EXPECT_TRUE(searcher.search_file(tmp.write("nul_inside", nul_inside).string(), EntryType::File, 250).empty());
         EXPECT_EQ(searcher.search_file(tmp.write("nul_after", nul_after).string(), EntryType::File, 250).size(), 1u);
+    }
+}
+
+// Files are read a block at a time: whatever the block boundaries cut (a line, a "\r\n", the
+// query itself, a line longer than a block), a file yields the lines its whole text does.
+TEST(FileSearcher, AFileReadInBlocksYieldsTheLinesOfItsWholeText) {
+    const std::size_t block = read_block_size;
+    // Lines of lengths 0 to 150, a hit in every 37th; some end with "\r\n".
+    std::string spread;
+    for (std::size_t i = 0; spread.size() < 5 * block; ++i) {
+        spread += std::string(i * 7919 % 151, static_cast<char>('a' + i % 20));
+        if (i % 37 == 5) spread += " needle \u00e9";
+        spread += i % 3 == 0 ? "\r\n" : "\n";
+    }
+    const std::string plain = repeat("plain text line\n", 2 * block / 16);  // two blocks, no hit
+    std::string straddling = std::string(block - 3, 'x');
+    straddling += "needle\n";
+    std::string cut_crlf = std::string(block - 8, 'y') + "needle\r\nnext needle\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool has_hits;
+    };
+    const std::vector<Case> cases = {
+        {"spread, last line unterminated", spread + "end needle", true},
+        {"first hit after two blocks", plain + "needle here\n" + spread, true},
+        {"a line longer than three blocks", "needle\n" + std::string(3 * block, 'z') + "needle\n" + spread, true},
+        {"a hit inside the long line", plain + std::string(2 * block, 'z') + "needle" + std::string(block, 'z') + "\nneedle", true},
+        {"the query across a block boundary", straddling + spread, true},
+        {"a \"\\r\\n\" across a block boundary", cut_crlf, true},
+        {"exactly one block", std::string(block - 7, 'w') + "needle", true},
+        {"not UTF-8 in the first block, the hit in the third", "bad \xff\n" + plain + "needle\n", false},
+        {"not UTF-8 in the second block, the hit in the third", plain.substr(0, block) + "\xc3(\n" + plain + "needle\n", false},
+        {"not UTF-8 after the hits", spread + "\xe9\n", false},
+        {"a NUL within the first 2,048 bytes", std::string(2047, 'v') + '\0' + spread, false},
+        {"a NUL after them", std::string(2048, 'v') + '\0' + spread, true},
+    };
+    TempDir tmp;
+    for (const Case& c : cases) {
+        const std::string path = tmp.write("file", c.text).string();
+        for (const bool case_sensitive : {true, false}) {
+            FileSearcher searcher(case_sensitive ? "needle" : "NeEdLe", case_sensitive);
+            for (const std::size_t cap : {std::size_t{1}, std::size_t{3}, std::size_t{250}}) {
+                SCOPED_TRACE(::testing::Message() << c.name << ", cap " << cap << (case_sensitive ? "" : ", any case"));
+                const Lines whole = lines_of(searcher.search_text(c.text, cap));
+                EXPECT_EQ(!whole.empty(), c.has_hits);
+                EXPECT_EQ(lines_of(searcher.search_file(path, EntryType::File, cap)), whole);
+            }
+        }
     }
 }
 
