@@ -30,27 +30,32 @@ LineRuns::LineRuns(ReadableFile& file, ReadBuffer& buffer, std::size_t max_size)
 
 bool LineRuns::next(std::string_view& run) {
     if (skipped_) return false;
-    // The part line after the last run moves to the front.
+    // The part line after the last run moves to the front; it has no "\n" to look for.
     held_ -= run_end_;
     std::memmove(buffer_.data.get(), buffer_.data.get() + run_end_, held_);
     offset_ += run_end_;
     run_end_ = 0;
+    std::size_t looked = held_;
     for (;;) {
-        // A line needs no search backwards beyond the bytes just read: those held had no "\n".
-        const std::size_t searched_from = held_;
-        if (!at_end_ && !read_more() && skipped_) return false;
-        if (!sniffed_ && (read_ >= binary_sniff_size || at_end_)) {
-            sniffed_ = true;
-            if (std::memchr(buffer_.data.get(), 0, std::min(held_, binary_sniff_size)) != nullptr) skipped_ = true;
-            if (skipped_) return false;
+        // Runs are cut from a full buffer, or at the end of the file: a run cut short would
+        // start the next one past the file's start, and a hit there counts the lines again.
+        if (!at_end_) {
+            do {
+                if (!read_more() && skipped_) return false;
+                if (!sniffed_ && (read_ >= binary_sniff_size || at_end_)) {
+                    sniffed_ = true;
+                    skipped_ = std::memchr(buffer_.data.get(), 0, std::min(held_, binary_sniff_size)) != nullptr;
+                    if (skipped_) return false;
+                }
+            } while (!at_end_ && held_ < buffer_.size);
         }
-        if (!sniffed_) continue;
         const char* const data = buffer_.data.get();
-        if (const char* last = last_newline(data + searched_from, held_ - searched_from)) {
+        if (const char* last = last_newline(data + looked, held_ - looked)) {
             run_end_ = static_cast<std::size_t>(last - data) + 1;
         } else if (at_end_) {
             run_end_ = held_;
         } else {
+            looked = held_;  // a line longer than the buffer, which grows on the next read
             continue;
         }
         if (run_end_ == 0) return false;
