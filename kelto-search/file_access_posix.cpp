@@ -14,8 +14,18 @@ FileKind followed_file_kind(const std::string& path) {
     return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
+// ThreadSanitizer knows one descriptor table a process: a descriptor number that another thread
+// uses in its own table would look like a race on the same descriptor.
+#if defined(__SANITIZE_THREAD__)
+#define KELTO_ONE_DESCRIPTOR_TABLE
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELTO_ONE_DESCRIPTOR_TABLE
+#endif
+#endif
+
 void use_own_descriptor_table() {
-#ifdef CLOSE_RANGE_UNSHARE
+#if defined(CLOSE_RANGE_UNSHARE) && !defined(KELTO_ONE_DESCRIPTOR_TABLE)
     // In the first thread the table need not be shared, and closing would then close the process's.
     if (gettid() == getpid()) return;
     // Unsharing with everything past the standard streams closed copies none of the rest: a copy
