@@ -69,8 +69,25 @@ std::size_t find_bytes(std::string_view text, std::string_view needle) { return 
 // Matches starting in one block are found in that block's lower-cased copy.
 constexpr std::size_t fold_block_size = 16 * 1024;
 
+// The "\n"s in `text`. Every run of a file with hits is counted through, so sixteen bytes a step.
 std::uint64_t count_lines(std::string_view text) {
-    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi8('\n');
+    while (at + 16 <= text.size()) {
+        // Each byte lane counts up to 255 steps before the lanes are added up.
+        __m128i lanes = _mm_setzero_si128();
+        const std::size_t steps = std::min<std::size_t>(255, (text.size() - at) / 16);
+        for (std::size_t step = 0; step < steps; ++step, at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, newline));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    return count + static_cast<std::uint64_t>(std::count(text.begin() + static_cast<long>(at), text.end(), '\n'));
 }
 
 }  // namespace

@@ -162,6 +162,11 @@ TEST(FileSearcher, AFileReadInBlocksYieldsTheLinesOfItsWholeText) {
             }
         }
     }
+    // The line numbers themselves: the spread has its hits on lines 6, 43, 80 and so on.
+    FileSearcher searcher("needle", true);
+    const auto hits = searcher.search_file(tmp.write("spread", spread).string(), EntryType::File, 250);
+    ASSERT_GT(hits.size(), 100u);
+    for (std::size_t k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].line, 37 * k + 6) << k;
 }
 
 // "/proc/kallsyms" reports a size of 0 and then yields megabytes: the same as a file that grows
