@@ -104,7 +104,7 @@ bool FileSearcher::searchable() const {
 std::vector<LineHit> FileSearcher::search_text(std::string_view text, std::size_t cap) {
     std::vector<LineHit> hits;
     if (!searchable() || cap == 0) return hits;
-    if (std::memchr(text.data(), 0, std::min(text.size(), binary_sniff_size)) != nullptr) return hits;
+    if (looks_binary(text)) return hits;
     find_lines(text, 1, cap, hits);
     // Matching first and validating only files with hits gives the same result for less work.
     if (!hits.empty() && !is_valid_utf8(text)) hits.clear();

@@ -14,7 +14,6 @@
 namespace kelto {
 
 inline constexpr std::size_t max_searched_file_size = 2'097'152;
-inline constexpr std::size_t binary_sniff_size = 2'048;
 inline constexpr std::size_t preview_max_chars = 160;
 
 struct LineHit {

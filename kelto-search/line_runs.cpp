@@ -1,7 +1,5 @@
 #include "kelto-search/line_runs.hpp"
 
-#include "kelto-search/file_searcher.hpp"
-
 #include <algorithm>
 #include <cstring>
 
@@ -44,7 +42,7 @@ bool LineRuns::next(std::string_view& run) {
                 if (!read_more() && skipped_) return false;
                 if (!sniffed_ && (read_ >= binary_sniff_size || at_end_)) {
                     sniffed_ = true;
-                    skipped_ = std::memchr(buffer_.data.get(), 0, std::min(held_, binary_sniff_size)) != nullptr;
+                    skipped_ = looks_binary(std::string_view(buffer_.data.get(), held_));
                     if (skipped_) return false;
                 }
             } while (!at_end_ && held_ < buffer_.size);

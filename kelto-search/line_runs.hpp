@@ -3,11 +3,20 @@
 
 #include "kelto-search/file_access.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 namespace kelto {
+
+// A text whose first this many bytes hold a NUL is binary and is not searched.
+inline constexpr std::size_t binary_sniff_size = 2'048;
+
+inline bool looks_binary(std::string_view text) {
+    return std::memchr(text.data(), 0, std::min(text.size(), binary_sniff_size)) != nullptr;
+}
 
 // A file is read a block of this size at a time: the buffer then stays in the processor's cache
 // and takes few pages of memory, which each thread would otherwise fault in up to the largest
