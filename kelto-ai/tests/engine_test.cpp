@@ -296,7 +296,7 @@ TEST_F(ManagedFirstRun, StatusesInOrderAndAWatchdogAfterwards) {
 
 TEST_F(ManagedFirstRun, AGpuFailureRetriedOnTheProcessorKeepsTheGpuLabel) {
     install_managed();
-    ScopedEnv gpu_crash("KELTO_FAKE_GPU_CRASH", "1");
+    ScopedEnv gpu_fails("KELTO_FAKE_GPU_FAILS", "1");
     const auto result = generate(managed("NVIDIA GeForce RTX 3060"));
     ASSERT_TRUE(result) << result.error().outermost();
     EXPECT_EQ(texts_of(events, Kind::Status), (std::vector<std::string>{"Starting Vulkan GPU runtime (qwen2.5-coder:1.5b)...",

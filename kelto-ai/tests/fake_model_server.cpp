@@ -6,9 +6,11 @@
 //
 // It appends what it was started with to $KELTO_FAKE_LOG and behaves as these variables say:
 //   KELTO_FAKE_HEALTH_503_MS  answer /health with 503 for this long after the start, then 200
-//   KELTO_FAKE_GPU_CRASH      exit at once when started with "-ngl 99"
+//   KELTO_FAKE_GPU_FAILS      never listen when started with "-ngl 99"
 //   KELTO_FAKE_CRASH          exit at once
 //   KELTO_FAKE_SILENT         never listen
+// A server that never listens still holds its port (bound, so probes are refused): the tests run
+// side by side, and a port left free while probed could be taken by another test's server.
 //   KELTO_FAKE_ANSWER         the answer streamed by the chat (default "feat: fake answer")
 //   KELTO_FAKE_CHAT_STATUS    answer the chat with this status instead
 //   KELTO_FAKE_OLLAMA_MODELS  comma-separated names listed by /api/tags
@@ -16,9 +18,15 @@
 
 #include <httplib.h>
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -65,6 +73,17 @@ std::string model_of(const std::string& body) {
     if (key == std::string::npos) return {};
     const auto start = key + 9;
     return body.substr(start, body.find('"', start) - start);
+}
+
+// Binds the port without listening and sleeps until killed.
+[[noreturn]] void hold_port_without_listening(int port) {
+    const socket_t sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (sock != INVALID_SOCKET) (void)::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 int run_ollama() {
@@ -115,10 +134,7 @@ int run_llama(int argc, char** argv) {
     log_line(line);
     log_line("LD_LIBRARY_PATH=" + env("LD_LIBRARY_PATH"));
     if (!env("KELTO_FAKE_CRASH").empty()) return 4;
-    if (!env("KELTO_FAKE_GPU_CRASH").empty() && ngl == "99") return 5;
-    if (!env("KELTO_FAKE_SILENT").empty()) {
-        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-    }
+    if (!env("KELTO_FAKE_SILENT").empty() || (!env("KELTO_FAKE_GPU_FAILS").empty() && ngl == "99")) hold_port_without_listening(port);
     const auto started = std::chrono::steady_clock::now();
     const auto unready = std::chrono::milliseconds(std::atoi(env("KELTO_FAKE_HEALTH_503_MS", "0").c_str()));
     httplib::Server server;

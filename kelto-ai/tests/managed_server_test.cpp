@@ -34,6 +34,10 @@ std::vector<std::string> split_fields(const std::string& line) {
     }
 }
 
+// A server that exits leaves its port free while the probes go on, and a server of another test
+// running beside this one could take it and answer them: such tests keep the series short.
+constexpr int kFewProbes = 5;
+
 class ManagedServer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,6 +109,7 @@ TEST_F(ManagedServer, AServerThatNeverAnswersIsGivenUpAfterTheLastProbeAndStaysR
 
 TEST_F(ManagedServer, AServerThatExitsAtOnceGivesTheSameReadinessError) {
     ScopedEnv crash("KELTO_FAKE_CRASH", "1");
+    timings.probe_attempts = kFewProbes;
     const auto lease = start(false);
     ASSERT_FALSE(lease);
     EXPECT_TRUE(lease.error().outermost().starts_with("managed llama-server did not become ready on port "));
@@ -122,6 +127,7 @@ TEST_F(ManagedServer, AMissingExecutableCannotLaunch) {
 TEST_F(ManagedServer, FreeVramDuringTheProbesEndsTheStart) {
     ScopedEnv silent("KELTO_FAKE_SILENT", "1");
     timings.probe_pause = 50ms;
+    timings.probe_attempts = kFewProbes;  // the killed server's port is free while the probes go on
     auto pending = runtime.run([&](const TaskContext& ctx) { return start_managed_server(server, model, false, 4, handle, timings, ctx); });
     ASSERT_TRUE(eventually([&] { return recorded_port().has_value(); }));
     EXPECT_EQ(stop_sidecar(handle), true);
@@ -165,17 +171,18 @@ TEST_F(ManagedServer, AnExitedServerIsClearedAndANewOneStarted) {
 }
 
 TEST_F(ManagedServer, AFailedGpuStartIsRetriedOnceOnTheProcessor) {
-    ScopedEnv gpu_crash("KELTO_FAKE_GPU_CRASH", "1");
+    ScopedEnv gpu_fails("KELTO_FAKE_GPU_FAILS", "1");
     const auto lease = ensure(model, true);
     ASSERT_TRUE(lease) << lease.error().outermost();
     const auto all = starts();
-    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all.size(), 2u) << ::testing::PrintToString(read_lines(log));
     EXPECT_EQ(all[0][8], "99");
     EXPECT_EQ(all[1][8], "0");
 }
 
 TEST_F(ManagedServer, AFailedProcessorStartIsFinal) {
     ScopedEnv crash("KELTO_FAKE_CRASH", "1");
+    timings.probe_attempts = kFewProbes;
     const auto lease = ensure(model, false);
     ASSERT_FALSE(lease);
     EXPECT_EQ(starts().size(), 1u);
