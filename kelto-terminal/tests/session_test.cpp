@@ -90,7 +90,7 @@ TEST(TerminalSession, RealShellFollowsResizes) {
     ASSERT_TRUE(started) << started.error().full_text();
     started->session->resize(2, 10);  // clamped
     started->session->write_input("stty size\r");
-    EXPECT_TRUE(eventually([&] { return started->session->visible_text().find("4 20") != std::string::npos; }));
+    EXPECT_TRUE(eventually([&] { return started->session->visible_text().find("4 20") != std::string::npos; })) << started->session->visible_text();
     started->session->resize(20, 90);
     started->session->write_input("clear; stty size\r");
     EXPECT_TRUE(eventually([&] { return started->session->visible_text().find("20 90") != std::string::npos; }));
