@@ -1,7 +1,8 @@
 // The search core in process, over the inputs that make_search_trees.sh makes, named by:
 //   KELTO_BENCH_PATHS        one path per line: the index that quick open ranks (100,000 paths)
 //   KELTO_BENCH_LIST_TREE    a folder with node_modules folders and .gitignore files to index
-//   KELTO_BENCH_SEARCH_TREE  a large folder to search for a string it does not hold
+//   KELTO_BENCH_SEARCH_TREE  a large folder to search, for a string it does not hold and for
+//                            strings with many hits
 // The whole-process comparisons with other tools are compare_rg.sh and compare_fzf.sh.
 
 #include "kelto-search/content_search.hpp"
@@ -152,5 +153,16 @@ void search_absent(benchmark::State& state, bool case_sensitive) {
 }
 BENCHMARK_CAPTURE(search_absent, case_sensitive, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(search_absent, ignore_case, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A query with many hits, as the search panel runs it: the first 250 lines in walk order.
+void search_capped(benchmark::State& state, const char* query) {
+    const auto folders = tree("KELTO_BENCH_SEARCH_TREE");
+    if (folders.empty()) return state.SkipWithError("KELTO_BENCH_SEARCH_TREE is not set");
+    std::size_t hits = 0;
+    for (auto _ : state) hits = kelto::search_in_workspace(folders, query, true, false, 250).size();
+    state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK_CAPTURE(search_capped, return, "return")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(search_capped, TODO, "TODO")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

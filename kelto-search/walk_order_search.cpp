@@ -1,5 +1,6 @@
 #include "kelto-search/walk_order_search.hpp"
 
+#include "kelto-platform/kept_threads.hpp"
 #include "kelto-search/file_access.hpp"
 #include "kelto-search/file_index.hpp"
 #include "kelto-search/ignore_stack.hpp"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
@@ -405,19 +405,20 @@ private:
         return more;
     }
 
-    // Starts `count` threads, each holding the search, which goes away with the last holder. Each
-    // thread started first starts about half of those still to start, so that all are up after a
-    // few thread starts one after another rather than one per thread. Fewer threads are started
-    // when the system refuses more: the caller alone can do every task.
+    // Puts `count` threads to work, kept ones waiting since an earlier search where there are, each
+    // holding the search, which goes away with the last holder. Each thread first starts about half
+    // of those still to start, so that all are up after a few thread starts one after another
+    // rather than one per thread. Fewer threads work when the system refuses more: the caller
+    // alone can do every task.
     static void start_workers(const std::shared_ptr<WalkOrderSearch>& search, std::size_t count) {
         try {
             while (count > 0 && !search->stopping_.load()) {
                 const std::size_t below = count / 2;
                 count -= below + 1;
-                std::thread([search, below] {
+                run_on_kept_thread([search, below] {
                     start_workers(search, below);
                     search->work();
-                }).detach();
+                });
             }
         } catch (const std::system_error&) {
         }
