@@ -33,9 +33,9 @@ public:
     // Reaps the process on POSIX (after kill() this returns at once).
     ~PtyChild();
 
-    // Ends the program and everything it started in its terminal, and returns at once. On POSIX
-    // its whole session is hung up, and what is still running after a short grace is killed; an
-    // already ended program is no error.
+    // Ends the program and returns at once; an already ended program is no error. On POSIX its
+    // whole session is hung up, as when a terminal goes away, so the jobs it started end unless
+    // they ignore the hang-up; the program itself is killed if still there after a short grace.
     Status kill();
 
     struct Impl;

@@ -1,17 +1,13 @@
 #ifndef _WIN32
 #include "kelto-platform/pty.hpp"
 #include "kelto-platform/child_environment.hpp"
+#include "kelto-platform/session_hang_up.hpp"
 #include "kelto-platform/unique_fd.hpp"
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,59 +89,6 @@ Result<Ready> wait_for(int fd, short events, const EventFdStop& stop) {
     ::_exit(127);
 }
 
-// How long the processes of an ended session have to exit on the hang-up before they are killed.
-constexpr auto kHangUpGrace = std::chrono::milliseconds(500);
-
-struct SessionMember {
-    pid_t pid;
-    pid_t group;
-};
-
-// The live processes of the session `session` (the shell's pid: it leads its own session), as
-// /proc lists them; zombies have ended already.
-std::vector<SessionMember> session_members(pid_t session) {
-    std::vector<SessionMember> members;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat;
-        if (!std::getline(in, stat)) continue;
-        // After the name in parentheses: state, parent, process group, session.
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        long parent = 0, group = 0, sid = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group, &sid) != 4) continue;
-        if (sid == session && state != 'Z' && state != 'X')
-            members.push_back({static_cast<pid_t>(std::stol(name)), static_cast<pid_t>(group)});
-    }
-    return members;
-}
-
-// Hangs up every process group of the session, as a terminal that goes away does; jobs the shell
-// put in groups of their own are reached too.
-void hang_up_session(pid_t session) {
-    std::set<pid_t> groups{session};
-    for (const SessionMember& member : session_members(session)) groups.insert(member.group);
-    for (const pid_t group : groups) ::killpg(group, SIGHUP);
-}
-
-// Hangs the session up, kills what is left of it after the grace, then reaps the shell. The shell
-// stays a zombie until then, so its pid, the session's id, cannot be taken by another process
-// meanwhile. Reading /proc takes a while: never on the caller's thread.
-void end_session(pid_t session) {
-    hang_up_session(session);
-    const auto until = std::chrono::steady_clock::now() + kHangUpGrace;
-    while (!session_members(session).empty() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (const SessionMember& member : session_members(session)) ::kill(member.pid, SIGKILL);
-    int ignored = 0;
-    while (::waitpid(session, &ignored, 0) < 0 && errno == EINTR) {
-    }
-}
-
 }  // namespace
 
 struct PtyChild::Impl {
@@ -173,7 +116,7 @@ PtyChild::~PtyChild() = default;
 Status PtyChild::kill() {
     if (impl_->ending) return {};
     impl_->ending = true;
-    std::thread(end_session, impl_->pid).detach();  // never holds the caller up
+    std::thread(hang_up_session, impl_->pid).detach();  // never holds the caller up
     return {};
 }
 

@@ -37,7 +37,8 @@ public:
     static Result<Started> spawn(std::filesystem::path start, std::uint16_t rows, std::uint16_t cols);
     static Result<Started> spawn_command(std::filesystem::path start, std::uint16_t rows, std::uint16_t cols, ShellCommand shell);
 
-    // Kills the shell and ends the reader thread.
+    // Hangs up the shell's session (jobs that ignore the hang-up live on), ends the shell and the
+    // reader thread.
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;

@@ -1,15 +1,17 @@
 #include "kelto-terminal/session.hpp"
 #include "kelto-platform/tests/live_processes.hpp"
+#include "kelto-platform/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
 
 namespace fs = std::filesystem;
 
@@ -125,18 +127,42 @@ TEST(TerminalSession, CopyJoinsAWrappedLineAlsoFromTheScrollback) {
     EXPECT_EQ(session.visible_text(), "abcdefghijklmnopqrstuvwxyz0123\nABCDEFGHIJKLMNOPQRST\n1");
 }
 
-TEST(TerminalSession, ClosingEndsEveryJobTheShellStarted) {
-    // A job in a process group of its own, and one that ignores the hang-up.
-    auto started = start_script("set -m; sleep 777 & echo job:$!; (trap '' HUP; exec sleep 778) & echo deaf:$!; wait");
-    TerminalSession& session = *started.session;
-    ASSERT_TRUE(eventually([&] { return session.visible_text().find("deaf:") != std::string::npos; }));
+// Kills the jobs a test recorded, whatever the test found.
+struct KillAtEnd {
     std::vector<long> pids;
-    std::istringstream lines(session.visible_text());
-    for (std::string line; std::getline(lines, line);) pids.push_back(std::stol(line.substr(line.find(':') + 1)));
-    ASSERT_EQ(pids.size(), 2u);
-    for (const long pid : pids) ASSERT_FALSE(testing::process_ended(pid)) << pid;
-    started.session.reset();  // the tab's reference was the last one
-    for (const long pid : pids) EXPECT_TRUE(eventually([&] { return testing::process_ended(pid); })) << pid;
+    ~KillAtEnd() {
+        for (const long pid : pids)
+            if (!testing::process_ended(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+};
+
+long pid_in(const fs::path& file) { return std::stol(testing::read_all(file)); }
+
+TEST(TerminalSession, ClosingHangsUpTheJobsAndEndsTheShellWhileJobsThatIgnoreTheHangUpLiveOn) {
+    // A shell that ends on the hang-up, and one that ignores it (its jobs, started before, do not)
+    // and is killed after the grace.
+    for (const std::string shell_deafness : {"", "trap '' HUP; "}) {
+        SCOPED_TRACE(shell_deafness);
+        const testing::TempDir folder;
+        auto started = TerminalSession::spawn_command(folder.path(), 8, 60, {"/bin/bash", {"--norc", "--noprofile", "-i"}, "bash"});
+        ASSERT_TRUE(started) << started.error().full_text();
+        started->session->write_input("nohup sleep 779 >/dev/null 2>&1 & echo $! >deaf; sleep 777 & echo $! >job; echo $$ >shell; " +
+                                      shell_deafness + "echo >ready\r");
+        ASSERT_TRUE(eventually([&] { return fs::exists(folder / "ready"); })) << started->session->visible_text();
+        const long deaf = pid_in(folder / "deaf");
+        const long job = pid_in(folder / "job");
+        const long shell = pid_in(folder / "shell");
+        const KillAtEnd cleanup{{deaf, job}};
+        for (const long pid : {deaf, job, shell}) ASSERT_FALSE(testing::process_ended(pid)) << pid;
+
+        const auto released = std::chrono::steady_clock::now();
+        started->session.reset();  // the tab's reference was the last one
+        const auto reaped = [](long pid) { return !fs::exists("/proc/" + std::to_string(pid)); };
+        EXPECT_TRUE(eventually([&] { return reaped(shell); })) << "the shell is left running or a zombie";
+        EXPECT_TRUE(eventually([&] { return testing::process_ended(job); })) << "the job did not end on the hang-up";
+        std::this_thread::sleep_until(released + 2s);
+        EXPECT_FALSE(testing::process_ended(deaf)) << "the job that ignores the hang-up was ended";
+    }
 }
 
 TEST(TerminalSession, ClosingWhileTheChildFloodsEndsTheReader) {
