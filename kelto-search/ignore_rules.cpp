@@ -108,7 +108,8 @@ bool IgnoreRules::tokenize(std::string_view glob, std::vector<Token>& out) {
                     out.push_back({TokenKind::AnyAll, {}, {}});
                     i = run;
                 } else {
-                    out.push_back({TokenKind::AnyDirs, {}, {}});
+                    // "**/**/" matches what one "**/" does: a run of them is one token.
+                    if (out.empty() || out.back().kind != TokenKind::AnyDirs) out.push_back({TokenKind::AnyDirs, {}, {}});
                     i = run + 1;
                 }
             } else {
@@ -171,45 +172,74 @@ IgnoreRules IgnoreRules::parse(std::string_view text) {
     return rules;
 }
 
-// A single "*" stays inside one component, so once it has run to the end of the text or to a "/"
-// no earlier "*" can do better: the abort results cut the search short (no exponential blow-up).
-IgnoreRules::Step IgnoreRules::match_tokens(const Token* token, const Token* end, std::string_view text,
-                                            std::size_t pos) {
-    for (; token != end; ++token) {
-        switch (token->kind) {
-        case TokenKind::Literal:
-            if (text.substr(pos).substr(0, token->text.size()) != token->text) return Step::NoMatch;
-            pos += token->text.size();
-            break;
-        case TokenKind::AnyChar:
-            if (pos == text.size() || text[pos] == '/') return Step::NoMatch;
-            ++pos;
-            break;
-        case TokenKind::Class:
-            if (pos == text.size() || !token->bytes.test(static_cast<unsigned char>(text[pos]))) return Step::NoMatch;
-            ++pos;
-            break;
-        case TokenKind::AnyAll:
-            return Step::Match;
-        case TokenKind::Star:
-            if (token + 1 == end) return text.find('/', pos) == std::string_view::npos ? Step::Match : Step::NoMatch;
-            for (;; ++pos) {
-                const Step rest = match_tokens(token + 1, end, text, pos);
-                if (rest != Step::NoMatch) return rest;
-                if (pos == text.size()) return Step::AbortAll;
-                if (text[pos] == '/') return Step::AbortToAnyDirs;
+// Matches without recursion, keeping two places to try again from: after the last "*" and after
+// the last "**/". A "*" stays inside one component, so when the tokens after the last one fail it
+// takes one byte more, unless it stands at a "/" (no "*" before it can do better there: the last
+// "**/" moves on) or at the end (nothing before it can do better: no match). A "**/" covers whole
+// components, so when the tokens after the last one fail it moves on to the next component, and
+// no earlier wildcard can do better once it has run out. Time stays within text times pattern.
+bool IgnoreRules::match_tokens(const Token* token, const Token* end, std::string_view text) {
+    struct Restart {
+        const Token* next = nullptr;  // the token after the wildcard; none while there is no wildcard
+        std::size_t pos = 0;          // where the tokens after it were last tried
+    };
+    Restart star, any_dirs;
+    std::size_t pos = 0;
+    const auto try_again = [&] {
+        if (star.next) {
+            if (star.pos == text.size()) return false;
+            if (text[star.pos] != '/') {
+                token = star.next;
+                pos = ++star.pos;
+                return true;
             }
-        case TokenKind::AnyDirs:
-            for (;;) {
-                const Step rest = match_tokens(token + 1, end, text, pos);
-                if (rest == Step::Match || rest == Step::AbortAll) return rest;
-                const std::size_t slash = text.find('/', pos);
-                if (slash == std::string_view::npos) return Step::AbortAll;
-                pos = slash + 1;
+            star = {};
+        }
+        if (!any_dirs.next) return false;
+        const std::size_t slash = text.find('/', any_dirs.pos);
+        if (slash == std::string_view::npos) return false;
+        token = any_dirs.next;
+        pos = any_dirs.pos = slash + 1;
+        return true;
+    };
+    for (;;) {
+        bool matched = true;
+        if (token == end) {
+            if (pos == text.size()) return true;
+            matched = false;
+        } else {
+            switch (token->kind) {
+            case TokenKind::Literal:
+                matched = text.substr(pos).starts_with(token->text);
+                pos += matched ? token->text.size() : 0;
+                break;
+            case TokenKind::AnyChar:
+                matched = pos < text.size() && text[pos] != '/';
+                pos += matched ? 1 : 0;
+                break;
+            case TokenKind::Class:
+                matched = pos < text.size() && token->bytes.test(static_cast<unsigned char>(text[pos]));
+                pos += matched ? 1 : 0;
+                break;
+            case TokenKind::AnyAll:
+                return true;
+            case TokenKind::Star:
+                if (token + 1 == end) {
+                    if (text.find('/', pos) == std::string_view::npos) return true;
+                    matched = false;
+                } else {
+                    star = {token + 1, pos};
+                }
+                break;
+            case TokenKind::AnyDirs:
+                any_dirs = {token + 1, pos};
+                star = {};  // a "*" before it can do nothing it cannot
+                break;
             }
         }
+        if (matched) ++token;
+        else if (!try_again()) return false;
     }
-    return pos == text.size() ? Step::Match : Step::NoMatch;
 }
 
 bool IgnoreRules::pattern_matches(const Pattern& pattern, std::string_view rel_path, std::string_view name,
@@ -217,8 +247,7 @@ bool IgnoreRules::pattern_matches(const Pattern& pattern, std::string_view rel_p
     if (pattern.dir_only && !is_dir) return false;
     const std::string_view text = pattern.whole_path ? rel_path : name;
     if (!text.starts_with(pattern.prefix) || !text.ends_with(pattern.suffix)) return false;
-    return match_tokens(pattern.tokens.data(), pattern.tokens.data() + pattern.tokens.size(), text, 0) ==
-           Step::Match;
+    return match_tokens(pattern.tokens.data(), pattern.tokens.data() + pattern.tokens.size(), text);
 }
 
 void IgnoreRules::consider(const std::vector<std::uint32_t>& indices, bool is_dir, long& best) const {

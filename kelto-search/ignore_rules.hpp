@@ -32,7 +32,6 @@ private:
         std::string text;          // Literal
         std::bitset<256> bytes;    // Class, already negated when the class was
     };
-    enum class Step : std::uint8_t { Match, NoMatch, AbortToAnyDirs, AbortAll };
     struct Pattern {
         std::vector<Token> tokens;
         std::string prefix, suffix;  // literal text every match starts and ends with
@@ -48,7 +47,7 @@ private:
 
     static bool compile(std::string_view line, Pattern& out);
     static bool tokenize(std::string_view glob, std::vector<Token>& out);
-    static Step match_tokens(const Token* token, const Token* end, std::string_view text, std::size_t pos);
+    static bool match_tokens(const Token* token, const Token* end, std::string_view text);
     bool pattern_matches(const Pattern& pattern, std::string_view rel_path, std::string_view name, bool is_dir) const;
     void consider(const std::vector<std::uint32_t>& indices, bool is_dir, long& best) const;
 

@@ -63,12 +63,16 @@ constexpr std::uint32_t listing_task = static_cast<std::uint32_t>(-1);
 constexpr int lock_spins = 100;  // tries at the lock before sleeping on it
 constexpr std::size_t max_batch = 8;          // files a thread takes at once
 constexpr std::size_t max_listing_batch = 4;  // folders a thread takes at once
-constexpr std::size_t tally_every = 64;       // files the caller takes before it counts them under the lock
+constexpr std::size_t tally_every = 64;       // files and folders the caller takes before it counts them under the lock
 constexpr std::size_t files_per_thread = 8;   // files known and waiting before one more thread starts
 // Files searched ahead of the caller, and lines in them, at most: a caller held up by a slow file
 // must not let the other threads fill the memory with the lines of the rest of the workspace.
 constexpr std::size_t max_files_ahead = 4096;
 constexpr std::size_t max_hits_ahead = 100'000;
+// Folders listed ahead of the caller, and entries in their listings, at most, for the same reason:
+// a listing is held until the caller has walked through its folder.
+constexpr std::size_t max_listings_ahead = 4096;
+constexpr std::size_t max_entries_ahead = 100'000;
 
 // Lets a thread spinning on a lock step back for a moment without giving up the processor.
 void pause_briefly() {
@@ -205,6 +209,7 @@ public:
         for (std::size_t r = 0; r < roots_.size() && wanted_more(); ++r) {
             settle(Task{roots_[r].get(), listing_task}, runner, lock);
             lock.unlock();
+            enter(*roots_[r]);
             levels.assign(1, {roots_[r].get(), 0});
             while (!levels.empty() && wanted_more()) {
                 Folder& folder = *levels.back().folder;
@@ -222,7 +227,9 @@ public:
                         settle(Task{sub, listing_task}, runner, lock);
                         lock.unlock();
                     }
+                    enter(*sub);
                     levels.push_back({sub, 0});
+                    if (untallied_.taken() >= tally_every) tally_now(lock);
                     continue;
                 }
                 Item& item = folder.items[index];
@@ -235,11 +242,7 @@ public:
                 untallied_.counted += item.counted ? item.hits.size() : 0;
                 untallied_.counted_files += item.counted ? 1 : 0;
                 take(folder, item);
-                if (untallied_.files == tally_every) {
-                    take_lock(lock);
-                    tally();
-                    lock.unlock();
-                }
+                if (untallied_.taken() >= tally_every) tally_now(lock);
             }
         }
         return std::move(found_);
@@ -283,15 +286,19 @@ private:
     }
 
     // True when a task wanted waits. Under the lock.
-    bool work_wanted() const {
-        return (!listings_.empty() && wanted(listings_.top())) || file_wanted();
-    }
+    bool work_wanted() const { return listing_wanted() || file_wanted(); }
+
+    // True when the first folder waiting to be listed is wanted and the listings ahead of the
+    // caller leave room. Under the lock.
+    bool listing_wanted() const { return !listings_.empty() && wanted(listings_.top()) && listing_room_ahead(); }
 
     // True when the first file waiting is wanted and the files searched ahead of the caller leave
     // room: their lines are held until the caller takes them. Under the lock.
     bool file_wanted() const { return !files_.empty() && wanted(files_.top()) && room_ahead(); }
 
     bool room_ahead() const { return files_ahead_ < max_files_ahead && hits_ahead_ < max_hits_ahead; }
+
+    bool listing_room_ahead() const { return listings_ahead_ < max_listings_ahead && entries_ahead_ < max_entries_ahead; }
 
     // After a file is searched, wherever it lies: its hits count towards knowing that the lines
     // wanted all lie up to some point of the walk (`boundary_`), unless it lies past that point
@@ -324,18 +331,32 @@ private:
             counted_hits_ -= after->second;
     }
 
-    // Counts the files the caller took since it last held the lock; under the lock.
+    // Counts the files and folders the caller took since it last held the lock; under the lock.
     void tally() {
-        const bool room_before = room_ahead();
+        const bool room_before = room_ahead(), listing_room_before = listing_room_ahead();
         taken_hits_ += untallied_.hits;
         counted_hits_ -= untallied_.counted;
         // The caller takes files in walk order: the counted ones it took are the first.
         counted_files_.erase(counted_files_.begin(), std::next(counted_files_.begin(), static_cast<long>(untallied_.counted_files)));
         hits_ahead_ -= untallied_.hits;
         files_ahead_ -= untallied_.files;
+        listings_ahead_ -= untallied_.listings;
+        entries_ahead_ -= untallied_.entries;
         untallied_ = {};
         settle_boundary();
-        if (!room_before && room_ahead()) work_ready_.notify_all();
+        if ((!room_before && room_ahead()) || (!listing_room_before && listing_room_ahead())) work_ready_.notify_all();
+    }
+
+    void tally_now(std::unique_lock<std::mutex>& lock) {
+        take_lock(lock);
+        tally();
+        lock.unlock();
+    }
+
+    // The caller comes to a folder it has seen listed.
+    void enter(const Folder& folder) {
+        untallied_.listings += 1;
+        untallied_.entries += folder.listing.entries().size();
     }
 
     void take(const Folder& folder, Item& item) {
@@ -430,7 +451,7 @@ private:
     // the lock rather than two. At most `most` tasks, into `batch`; under the lock, with a task
     // waiting.
     void take_batch(std::size_t most, std::vector<Task>& batch) {
-        const bool listing = !listings_.empty() && wanted(listings_.top());
+        const bool listing = listing_wanted();
         const bool file = file_wanted();
         const bool few_files = waiting_files_ < 2 * (workers_count_ + 1);
         const std::size_t threads = workers_count_ + 1;
@@ -518,19 +539,27 @@ private:
         }
     }
 
-    // Marks the task done and hands out the work it made known, counting in `wakes` the threads
-    // to wake for it; under the lock.
+    // Hands out the work the task made known, counting in `wakes` the threads to wake for it, and
+    // marks it done; under the lock.
     void complete(const Task& task, Wakes& wakes) {
         if (task.item != listing_task) {
             ++files_ahead_;
             hits_ahead_ += task.folder->items[task.item].hits.size();
             count_hits(task);
+        } else {
+            ++listings_ahead_;
+            entries_ahead_ += task.folder->listing.entries().size();
+            if (!stopping_) hand_out(*task.folder, wakes);
         }
         std::atomic<Stage>& stage = stage_of(task);
-        stage.store(Stage::Done, std::memory_order_release);
         wakes.caller = wakes.caller || awaited_ == &stage;
-        if (task.item != listing_task || stopping_) return;
-        Folder& folder = *task.folder;
+        // Last: the caller reads the stage without the lock, and once it sees the task done it
+        // may walk past the folder and free it.
+        stage.store(Stage::Done, std::memory_order_release);
+    }
+
+    // Puts the files and sub-folders of a folder just listed in the heaps; under the lock.
+    void hand_out(Folder& folder, Wakes& wakes) {
         for (const Item& item : folder.items) waiting_files_ += item.folder ? 0 : 1;
         // One entry for all of the folder's files and one for all its sub-folders, each at the
         // first that waits.
@@ -554,8 +583,9 @@ private:
     std::vector<std::unique_ptr<Folder>> roots_;
     std::vector<WalkedLine> found_;  // the caller's alone
     struct Tally {
-        std::size_t files = 0, hits = 0, counted = 0, counted_files = 0;
-    } untallied_;  // the caller's: the files it took since it last held the lock
+        std::size_t files = 0, hits = 0, counted = 0, counted_files = 0, listings = 0, entries = 0;
+        std::size_t taken() const { return files + listings; }
+    } untallied_;  // the caller's: the files and folders it took since it last held the lock
 
     std::mutex mutex_;  // guards everything below, and every stage
     std::condition_variable work_ready_, settled_;
@@ -569,6 +599,8 @@ private:
     std::size_t waking_ = 0;        // of those, woken and not yet back
     std::size_t files_ahead_ = 0;   // searched and not yet taken by the caller
     std::size_t hits_ahead_ = 0;    // in those files
+    std::size_t listings_ahead_ = 0;  // folders listed and not yet taken by the caller
+    std::size_t entries_ahead_ = 0;   // in their listings
     std::size_t taken_hits_ = 0;    // by the caller
     std::size_t counted_hits_ = 0;  // in files done and not yet taken, up to `boundary_` once it is known
     // Those files by position, and their hits: the positions of files sort in walk order.

@@ -141,5 +141,20 @@ TEST_F(FileIndex, LimitKeepsTheFirstEntriesInWalkOrder) {
     for (const auto& file : list_workspace_files(folders, false, app_only.size())) EXPECT_EQ(file.root_name, "app");
 }
 
+// An ignore file that anyone's repository can hold, one line of 150,000 "**/": the index is
+// built on a thread with the program's stack as if the line were short.
+TEST(ListWorkspaceFiles, AnIgnoreLineOfAHundredAndFiftyThousandWildcardsIsHonoured) {
+    TempDir tmp;
+    std::string line;
+    for (int i = 0; i < 150'000; ++i) line += "**/";
+    tmp.write("w/.ignore", line + "out.txt\n");
+    for (const char* file : {"w/out.txt", "w/a/b/out.txt", "w/a/kept.txt"}) tmp.write(file, "x");
+    const std::vector<WorkspaceFolder> folders = {{"w", tmp / "w"}};
+    std::vector<std::string> listed;
+    testing::run_with_stack(testing::program_thread_stack, [&] { listed = displays(list_workspace_files(folders, false, 100)); });
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{".ignore", "a/kept.txt"}));
+}
+
 }  // namespace
 }  // namespace kelto

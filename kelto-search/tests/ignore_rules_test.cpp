@@ -1,5 +1,7 @@
 #include "kelto-search/ignore_rules.hpp"
 
+#include "search_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +105,41 @@ TEST(IgnoreRules, PatternSemantics) {
         EXPECT_EQ(rules.match(c.path, last_component(c.path), c.is_dir), c.expected)
             << "rules \"" << c.rules << "\" path \"" << c.path << "\" dir " << c.is_dir;
     }
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// Patterns of any length, matched on a thread with the program's stack: neither the stack nor the
+// time grows with the wildcards beyond what the text and the pattern take to read. (Matching once
+// recursed at each wildcard, which overflowed the stack.)
+TEST(IgnoreRules, HugePatternsAreMatchedWithinTheStackOfTheProgramsThreads) {
+    // The texts start and end as the patterns do, so that each one reaches the wildcards.
+    const std::string as = repeated("a", 20'000);
+    const struct {
+        std::string rules, path;
+        IgnoreMatch expected;
+    } cases[] = {
+        {repeated("**/", 150'000) + "x", "a/b/x", Ignore},
+        {repeated("**/", 150'000) + "x", "a/b/y", None},
+        {repeated("*/", 100'000) + "b", repeated("a/", 100'000) + "b", Ignore},
+        {repeated("*/", 100'000) + "b", repeated("a/", 99'999) + "b", None},
+        {repeated("**/a/", 50'000) + "b", repeated("a/", 100'000) + "b", Ignore},
+        {repeated("**/a/", 50'000) + "b", repeated("a/", 49'999) + "b", None},
+        {repeated("a*", 5'000) + "b*", as, None},
+        {repeated("*a", 5'000) + "*", as, Ignore},
+    };
+    testing::run_with_stack(testing::program_thread_stack, [&] {
+        for (const auto& c : cases) {
+            const IgnoreRules rules = IgnoreRules::parse(c.rules);
+            EXPECT_EQ(rules.match(c.path, last_component(c.path), false), c.expected)
+                << "rules of " << c.rules.size() << " bytes, path of " << c.path.size();
+        }
+    });
 }
 
 }  // namespace

@@ -96,5 +96,26 @@ TEST_F(WalkOrderSearchTest, RepeatedSearchesAllEndWithTheSameLines) {
     }
 }
 
+// Folders whose sub-folders hold nothing the walk keeps: each sub-folder is done as soon as it is
+// listed, and its parent, then it, can go right after. The threads that listed them must be done
+// with them by then: a thread sanitizer sees a folder freed while the thread that listed it still
+// reads it, which many searches make happen on almost every run.
+TEST(WalkOrderSearch, FoldersWithNothingKeptBelowAreFreedOnlyOnceTheirThreadIsDone) {
+    TempDir tmp;
+    tmp.write("tree/.ignore", "*.skip\n");
+    tmp.write("tree/hit.txt", "hit\n");
+    for (int a = 0; a < 20; ++a) {
+        for (int b = 0; b < 10; ++b) {
+            const std::string sub = "tree/a" + std::to_string(a) + "/b" + std::to_string(b);
+            if (b % 2 == 0) tmp.mkdir(sub);
+            else tmp.write(sub + "/x.skip", "hit\n");
+        }
+    }
+    const std::vector<WorkspaceFolder> folders = {{"tree", tmp / "tree"}};
+    for (int run = 0; run < 50; ++run)
+        ASSERT_EQ(found(search_in_walk_order(folders, "hit", true, false, unlimited, 1 + run % 8)), std::vector<std::string>{"0:hit.txt:1"})
+            << "run " << run;
+}
+
 }  // namespace
 }  // namespace kelto
