@@ -138,7 +138,10 @@ void TabStrip::resizeEvent(QResizeEvent* event) {
 }
 
 void TabStrip::keep_active_in_view() {
-    row_->layout()->activate();  // entries sized for this frame's titles
+    // A title set this frame has only marked its entry's layout for a later pass, and until that pass
+    // the row holds the entry at its old width: lay the entries out for their titles now.
+    for (TabEntry* entry : entries_) entry->layout()->activate();
+    row_->layout()->activate();
     int offset = row_->x();
     const auto active = std::ranges::find_if(entries_, [](const TabEntry* entry) { return entry->property("active").toBool(); });
     if (active != entries_.end()) {

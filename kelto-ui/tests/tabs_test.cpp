@@ -207,6 +207,52 @@ TEST_F(TabsTest, TheStripKeepsTheActiveTabInView) {
     EXPECT_TRUE(in_view(27));
 }
 
+// The window as the user meets it: the side panel open beside the strip and the file names of a
+// small project. Each check is made on the frame that opens or switches, and again once the
+// entries have been laid out for their titles, as the next paint shows them.
+TEST_F(TabsTest, TheOpenedTabIsWhollyInViewInTheWindow) {
+    const std::vector<std::string> names = {"main", "config", "routes", "handlers", "database", "migrations",
+                                            "auth", "logging", "app", "router", "store"};
+    for (const auto& name : names) files.write("src/" + name + ".rs", fmt::format("pub fn {}() {{}}\n", name));
+    auto& view = make_view(files.path());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(view.sidebar_visible);
+    auto* strip = element("kelto-tab-strip");
+    const auto expect_active_in_view = [&] {
+        const QRect visible = QRect(strip->mapTo(&view, QPoint(0, 0)), strip->size()).intersected(view.rect());
+        const QWidget* active = entry(*view.active_tab);
+        const QRect shown(active->mapTo(&view, QPoint(0, 0)), active->size());
+        EXPECT_TRUE(visible.contains(shown)) << "entry " << *view.active_tab << " at " << shown.x() << ".."
+                                             << shown.right() << ", visible " << visible.x() << ".." << visible.right();
+    };
+    const auto expect_in_view_now_and_laid_out = [&] {
+        frame();
+        expect_active_in_view();
+        // Each pass of the event queue carries a layout request one widget up: entry, row, strip.
+        for (int pass = 0; pass < 3; ++pass) frame();
+        expect_active_in_view();
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        if (i == 9) view.on_nav_tab(SidebarTab::SourceControl);  // the last two beside source control
+        view.open_file(files / "src" / (names[i] + ".rs"));
+        expect_in_view_now_and_laid_out();
+    }
+    for (const QSize size : {QSize(1100, 860), QSize(1360, 860)}) {
+        SCOPED_TRACE(size.width());
+        view.resize(size);
+        expect_in_view_now_and_laid_out();
+    }
+    for (const SidebarTab panel : {SidebarTab::Explorer, SidebarTab::Search, SidebarTab::SourceControl}) {
+        SCOPED_TRACE(static_cast<int>(panel));
+        view.on_nav_tab(panel);
+        expect_in_view_now_and_laid_out();
+    }
+    view.on_tab_click(7);
+    expect_in_view_now_and_laid_out();
+}
+
 TEST_F(TabsTest, WelcomeShowsWhenNoTabIsActive) {
     auto& view = make_view();
     frame();
