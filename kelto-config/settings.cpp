@@ -76,6 +76,24 @@ std::string_view toml_bool(bool value) { return value ? "true" : "false"; }
 
 fs::path settings_path() { return config_dir() / "settings.toml"; }
 
+// A link whose target is missing counts as missing: writing through it creates the target.
+bool exists_through_links(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec) || ec;
+}
+
+// The written form loses nothing of a file that is exactly the written form of what it reads as;
+// any other file's bytes are kept beside it, replacing an older copy.
+Status keep_what_a_write_would_lose(const fs::path& path) {
+    if (!exists_through_links(path)) return {};
+    const std::string bytes = KELTO_TRY(read_file(path, kMaxSettingsFileBytes));
+    const LoadedSettings loaded = parse_settings_checked(bytes);
+    if (!loaded.problem && render_settings(loaded.settings) == bytes) return {};
+    fs::path backup = path;
+    backup += ".bak";
+    return write_file_atomically(backup, bytes);
+}
+
 }  // namespace
 
 std::string_view variant_name(BackendMode mode) { return kBackendModeNames.at(static_cast<std::size_t>(mode)); }
@@ -96,11 +114,17 @@ std::optional<CommitLanguage> commit_language_from_name(std::string_view name) {
 
 fs::path config_dir() { return roaming_app_data_dir().value_or(fs::path(".")) / "Kelto"; }
 
-Settings load_settings() { return read_settings_file(settings_path()); }
+Settings load_settings() { return load_settings_checked().settings; }
 
-Settings read_settings_file(const fs::path& path) {
+LoadedSettings load_settings_checked() { return read_settings_file_checked(settings_path()); }
+
+Settings read_settings_file(const fs::path& path) { return read_settings_file_checked(path).settings; }
+
+LoadedSettings read_settings_file_checked(const fs::path& path) {
+    if (!exists_through_links(path)) return {};  // no file is no problem
     const auto bytes = read_file(path, kMaxSettingsFileBytes);
-    return bytes ? parse_settings(*bytes) : Settings::defaults();
+    if (!bytes) return {Settings::defaults(), bytes.error().outermost()};
+    return parse_settings_checked(*bytes);
 }
 
 Status save_settings(const Settings& settings) { return write_settings_file(settings_path(), settings); }
@@ -129,6 +153,7 @@ Result<std::string> render_settings(const Settings& s) {
 Status write_settings_file(const fs::path& path, const Settings& settings) {
     KELTO_CHECK(kelto::create_directories(path.parent_path()));
     const std::string text = KELTO_TRY(render_settings(settings));
+    KELTO_CHECK(keep_what_a_write_would_lose(path));
     return write_file_atomically(path, text);
 }
 

@@ -47,13 +47,26 @@ struct Settings {
 // on every call; creates nothing.
 std::filesystem::path config_dir();
 
+// The record read from a settings file and, when the file exists but could not be used, why
+// (the key with the wrong value, the line of a syntax error, the reading error).
+struct LoadedSettings {
+    Settings settings;
+    std::optional<std::string> problem;
+};
+
 Settings load_settings();
+LoadedSettings load_settings_checked();
 Settings read_settings_file(const std::filesystem::path& path);
+LoadedSettings read_settings_file_checked(const std::filesystem::path& path);
 // The record held by a settings file's bytes; the defaults when they are malformed.
 Settings parse_settings(std::string_view bytes);
+LoadedSettings parse_settings_checked(std::string_view bytes);
 
 Status save_settings(const Settings& settings);
-// Creates the parent folder and replaces the file atomically with the ten-line layout.
+// Creates the parent folder and replaces the file atomically with the ten-line layout. A file
+// that is not exactly that layout of what it reads as (it did not load, or holds comments, other
+// keys or other forms) first has its bytes kept beside it as "{name}.bak"; when they cannot be
+// kept, the file is not written.
 Status write_settings_file(const std::filesystem::path& path, const Settings& settings);
 // The file's exact text; fails when an integer does not fit a TOML integer.
 Result<std::string> render_settings(const Settings& settings);

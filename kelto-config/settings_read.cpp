@@ -6,6 +6,8 @@
 #include "kelto-config/toml_shield.hpp"
 #include "kelto-platform/utf8.hpp"
 
+#include <fmt/format.h>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -13,6 +15,10 @@
 
 namespace kelto {
 namespace {
+
+// Far more than any settings file needs (the ten keys stand at the top), and far less than
+// what would exhaust a thread's stack in the reader.
+constexpr std::size_t kMaxSettingsNesting = 64;
 
 // Rounds to the nearest single-precision value, overflowing to infinity like a hardware narrowing
 // would (a plain cast of an out-of-range double is undefined).
@@ -88,19 +94,25 @@ bool apply_entry(Settings& s, std::string_view key, const toml::node& value) {
 
 }  // namespace
 
-Settings parse_settings(std::string_view bytes) {
+LoadedSettings parse_settings_checked(std::string_view bytes) {
+    const auto unusable = [](std::string why) { return LoadedSettings{Settings::defaults(), std::move(why)}; };
+    if (!is_valid_utf8(bytes)) return unusable("not valid UTF-8");
     // A file that spells the shield's marker as an escape could not be told apart once read.
-    if (!is_valid_utf8(bytes) || spells_shield_marker(bytes)) return Settings::defaults();
+    if (spells_shield_marker(bytes)) return unusable("unsupported escape \\U000F0000");
+    if (const auto line = line_nested_deeper_than(bytes, kMaxSettingsNesting))
+        return unusable(fmt::format("nesting deeper than {} levels on line {}", kMaxSettingsNesting, *line));
     toml::table document;
     try {
         document = toml::parse(shield_toml_text(bytes));  // a repeated key is an error
-    } catch (const toml::parse_error&) {
-        return Settings::defaults();
+    } catch (const toml::parse_error& error) {
+        return unusable(fmt::format("syntax error on line {}", error.source().begin.line));
     }
-    Settings settings;
+    LoadedSettings loaded;
     for (const auto& [key, value] : document)
-        if (!apply_entry(settings, key.str(), value)) return Settings::defaults();
-    return settings;
+        if (!apply_entry(loaded.settings, key.str(), value)) return unusable(fmt::format("wrong value for {}", key.str()));
+    return loaded;
 }
+
+Settings parse_settings(std::string_view bytes) { return parse_settings_checked(bytes).settings; }
 
 }  // namespace kelto

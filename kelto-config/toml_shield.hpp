@@ -5,6 +5,8 @@
 // written as two private-use characters it handles safely, and texts taken from the parsed
 // document are turned back. Keys and strings stay distinct exactly when they were.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,12 @@ std::string unshield_toml_text(std::string_view shielded);
 // True when the text could spell the escape marker itself through a \U escape, which would
 // make unshielding ambiguous.
 bool spells_shield_marker(std::string_view utf8);
+
+// The reader also recurses once per level of nesting (each part of a dotted key or table header,
+// each inline table or array), so a text nested deep enough exhausts the stack. This is the line
+// (from 1) where some statement first nests deeper than `limit` levels, counting the key parts
+// that lead into each inline table or array; nothing when none does. A float's point counts as a
+// level too, which only ever overcounts by one.
+std::optional<std::size_t> line_nested_deeper_than(std::string_view text, std::size_t limit);
 
 }  // namespace kelto

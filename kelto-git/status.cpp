@@ -44,8 +44,9 @@ Result<RepoStatus> read_repo_status(const std::filesystem::path& repo, const Run
     if (const auto refs = run_git(repo, {"for-each-ref", "--format=%(HEAD)\t%(refname:lstrip=2)", "refs/heads"}, control)) {
         status.branches = parse_branches(*refs);
     }
-    // Fails in a repository without commits; the list stays empty then.
-    if (const auto log = run_git(repo, {"log", "-n15", "--format=%h\t%s\t%an\t%ct\t%P"}, control)) {
+    // Fails in a repository without commits; the list stays empty then. Signatures are not
+    // checked, whatever log.showSignature says: a rescan must not run the user's signing program.
+    if (const auto log = run_git(repo, {"log", "--no-show-signature", "-n15", "--format=%h\t%s\t%an\t%ct\t%P"}, control)) {
         status.commits = parse_commits(*log);
     }
     status.staged_count = status.staged.size();

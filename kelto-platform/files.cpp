@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Reads never wait on a FIFO or a device, and a save never puts a plain file in place of one.
+constexpr const char* kNotARegularFile = "not a regular file";
+
 #ifndef _WIN32
 class FileDescriptor {
 public:
@@ -45,7 +48,7 @@ private:
 Result<BoundedRead> read_open_file(int fd, std::size_t limit) {
     struct stat st{};
     if (::fstat(fd, &st) != 0) return fail(Error::from_errno(errno));
-    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (!S_ISREG(st.st_mode)) return fail(kNotARegularFile);
 
     BoundedRead result;
     const std::size_t capacity = limit + 1;  // one byte more tells a file that grew past the limit
@@ -77,7 +80,7 @@ Result<BoundedRead> read_regular_file(const fs::path& path, std::size_t limit) {
         return read_open_file(fd.get(), limit);
 #else
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return fail(ec ? Error::from_error_code(ec) : Error("not a regular file"));
+        if (!fs::is_regular_file(path, ec)) return fail(ec ? Error::from_error_code(ec) : Error(kNotARegularFile));
         std::ifstream in(path, std::ios::binary);
         if (!in) return fail("cannot open file");
         BoundedRead result;
@@ -167,6 +170,7 @@ Result<std::optional<ExistingFile>> inspect(const fs::path& target) {
         if (errno == ENOENT) return std::nullopt;
         return fail(Error::from_errno(errno));
     }
+    if (!S_ISREG(st.st_mode)) return fail(kNotARegularFile);
     return ExistingFile{.read_only = (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0,
                         .has_other_links = st.st_nlink > 1,
                         .kept = st.st_mode & 07777};
@@ -223,8 +227,9 @@ Error last_error() { return windows_error(GetLastError()); }
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 Result<std::optional<ExistingFile>> inspect(const fs::path& target) {
+    // Backup semantics opens a folder too, so that it is refused as what it is.
     const FileHandle file(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) {
         const DWORD err = GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return std::nullopt;
@@ -232,6 +237,8 @@ Result<std::optional<ExistingFile>> inspect(const fs::path& target) {
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.get(), &info)) return fail(last_error());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(file.get()) != FILE_TYPE_DISK)
+        return fail(kNotARegularFile);
     return ExistingFile{.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0,
                         .has_other_links = info.nNumberOfLinks > 1,
                         .kept = info.dwFileAttributes & kKeptAttributes};

@@ -29,7 +29,9 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t lim
 // content whole: a temporary file in the same folder is written, flushed and renamed over the
 // target, with the target's permission bits (on Windows its hidden, system and not-indexed
 // attributes, and through ReplaceFileW its access rights). When the target is a symbolic link,
-// the file it points to is replaced. A read-only target (on Windows: one with the read-only
+// the file it points to is replaced. A target that exists but is not a regular file (a device, a
+// FIFO, a socket, a folder), itself or at the end of its links, fails with "not a regular file"
+// and nothing on disk changes. A read-only target (on Windows: one with the read-only
 // attribute) fails with "Permission denied" and stays as it is. A target with more than one hard
 // link, or in a folder where no temporary file can be created, is overwritten in place instead,
 // so that the links and the file's identity survive.

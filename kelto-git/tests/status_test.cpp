@@ -1,6 +1,7 @@
 #include "kelto-git/status.hpp"
 
 #include "kelto-git/tests/git_fixture.hpp"
+#include "kelto-platform/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,37 @@ TEST_F(RepoStatusTest, NewRepositoryHasABranchButNoCommits) {
     EXPECT_TRUE(status->branches.empty());
     EXPECT_EQ(status->unstaged, (Changes{{"f", U}}));
 }
+
+#ifndef _WIN32  // the signing program is a shell script
+// A commit that carries a signature, with log.showSignature set and a signing program that leaves
+// a mark when it runs: plain git log runs it, a status read must not.
+TEST_F(RepoStatusTest, ReadingNeverRunsTheSigningProgram) {
+    const auto mark = dir / "gpg-ran";
+    const auto gpg = dir.write("fake-gpg", "#!/bin/sh\necho ran >> '" + mark.string() + "'\nexit 1\n");
+    std::filesystem::permissions(gpg, std::filesystem::perms::owner_all);
+    repo.write("f", "1");
+    repo.git({"add", "f"});
+    const std::string tree(text::trim(repo.git({"write-tree"})));
+    const std::string commit = "tree " + tree +
+                               "\nauthor Kelto Tester <tester@kelto.invalid> 1700000000 +0000"
+                               "\ncommitter Kelto Tester <tester@kelto.invalid> 1700000000 +0000"
+                               "\ngpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----"
+                               "\n\nsigned\n";
+    const std::string sha(text::trim(repo.git({"hash-object", "-t", "commit", "-w", "--stdin"}, commit)));
+    repo.git({"update-ref", "refs/heads/main", sha});
+    repo.git({"config", "gpg.program", gpg.string()});
+    repo.git({"config", "log.showSignature", "true"});
+    repo.git({"log", "-n1"});
+    ASSERT_TRUE(std::filesystem::exists(mark)) << "the fixture's signature is not checked by git log";
+    std::filesystem::remove(mark);
+
+    const auto status = read_repo_status(repo.path());
+    ASSERT_TRUE(status);
+    ASSERT_EQ(status->commits.size(), 1u);
+    EXPECT_EQ(status->commits[0].subject, "signed");
+    EXPECT_FALSE(std::filesystem::exists(mark));
+}
+#endif
 
 TEST_F(RepoStatusTest, AFolderThatIsNotARepositoryFails) {
     const auto status = read_repo_status(dir.mkdir("plain"));

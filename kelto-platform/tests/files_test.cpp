@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include "kelto-platform/tests/special_files.hpp"
+
 #include <sys/stat.h>
 #endif
 
@@ -69,6 +71,40 @@ TEST(ReadFile, RefusesWhatIsNotARegularFileAndBoundsEndlessOnes) {
         ASSERT_FALSE(read) << name;
         EXPECT_EQ(read.error().outermost(), "not a regular file") << name;
     }
+}
+#endif
+
+#ifndef _WIN32  // FIFOs and device files are POSIX
+// Written directly or through a link, a node that is not a regular file is refused: it stays
+// what it was, the link stays a link, and no temporary file is left.
+void expect_write_refused(const TempDir& dir, const std::string& name) {
+    const auto node = dir / name;
+    const auto link = dir / (name + ".link");
+    fs::create_symlink(name, link);
+    const mode_t type = testing::node_type(node);
+    for (const auto& written : {node, link}) {
+        const Status status = write_file_atomically(written, "new");
+        ASSERT_FALSE(status) << written;
+        EXPECT_EQ(status.error().outermost(), "not a regular file") << written;
+        EXPECT_EQ(testing::node_type(node), type) << written;
+        EXPECT_TRUE(fs::is_symlink(link)) << written;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << name;
+}
+
+TEST(WriteFileAtomically, RefusesAFifoAndAFolder) {
+    for (const char* name : {"fifo", "folder"}) {
+        TempDir dir;
+        if (std::string_view(name) == "fifo") ASSERT_TRUE(testing::make_fifo(dir / name));
+        else dir.mkdir(name);
+        expect_write_refused(dir, name);
+    }
+}
+
+TEST(WriteFileAtomically, RefusesADeviceNode) {
+    TempDir dir;
+    if (!testing::make_null_device(dir / "device")) GTEST_SKIP() << "this test may not make a device node (not root)";
+    expect_write_refused(dir, "device");
 }
 #endif
 

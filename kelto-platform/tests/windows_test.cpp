@@ -153,6 +153,16 @@ TEST(WindowsFiles, AReadOnlyFileIsRefusedAsOnPosixAndLeftAsItWas) {
     EXPECT_EQ(entries(dir), 1);
 }
 
+TEST(WindowsFiles, AFolderIsRefusedAndLeftAsItWas) {
+    testing::TempDir dir;
+    const auto folder = dir.mkdir("settings.toml");
+    const Status written = write_file_atomically(folder, "new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().outermost(), "not a regular file");
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(entries(dir), 1);
+}
+
 // Wine marks every file for backup (archive), so only Windows shows that mark cleared before.
 TEST(WindowsFiles, TheNewFileKeepsTheAttributesOfTheOldOne) {
     for (const DWORD kept : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {

@@ -5,6 +5,8 @@
 #include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
 
+#include <fmt/format.h>
+
 #include <system_error>
 
 namespace kelto {
@@ -29,7 +31,8 @@ QWidget* focus_target(QWidget* parent) {
 KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, ViewServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setObjectName("kelto-root");
-    settings = load_settings();
+    LoadedSettings loaded_settings = load_settings_checked();
+    settings = std::move(loaded_settings.settings);
     session = load_session();
     hardware = detect_processor();
 
@@ -61,6 +64,9 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     } else if (std::error_code ec; session.last_workspace && std::filesystem::exists(*session.last_workspace, ec)) {
         open_workspace(*session.last_workspace);
     }
+    // Last, so that the workspace's message does not hide it; as an error it stays until replaced.
+    if (loaded_settings.problem)
+        set_status(fmt::format("settings.toml not used (defaults in effect): {}", *loaded_settings.problem), true);
     render();
 }
 

@@ -65,6 +65,34 @@ TEST_F(StatusTest, ErrorStaysUntilReplaced) {
     EXPECT_EQ(shown_message(), "");
 }
 
+// A settings file that cannot be used is told once at start, after the workspace's own message,
+// and its bytes are kept beside it when the first change is saved.
+TEST_F(StatusTest, AnUnusableSettingsFileIsToldAtStartAndKeptAtTheFirstSave) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"font_size = 18\nollama_url = \"http://gpu-box:11434\"\nai_model = \"llama3:8b\"\nkeep_alive_secs = \"forever\"\n",
+         "settings.toml not used (defaults in effect): wrong value for keep_alive_secs"},
+        {"font_size = 18\nnot toml\n", "settings.toml not used (defaults in effect): syntax error on line 2"},
+    };
+    const auto folder = files.mkdir("alpha");
+    for (const auto& c : cases) {
+        const auto file = config_.write("Kelto/settings.toml", c.text);
+        auto& view = make_view(folder);
+        frame();
+        EXPECT_EQ(shown_message().toStdString(), c.message);
+        EXPECT_TRUE(view.status->status_is_error);
+        EXPECT_EQ(view.settings, Settings::defaults());
+
+        view.toggle_ignored_files();
+        EXPECT_EQ(read_all(config_ / "Kelto" / "settings.toml.bak"), c.text);
+    }
+    auto& view = make_view(folder);  // the file is now as written: nothing to tell
+    EXPECT_EQ(view.status->text, "Loaded 'alpha' (1 root(s), 0 git repo(s))");
+}
+
 TEST_F(StatusTest, TimerOutlivingTheViewDoesNothing) {
     make_view().set_status("bye", false);
     ASSERT_EQ(timers.size(), 1u);

@@ -5,6 +5,10 @@
 
 #include "kelto-kit/elided_label.hpp"
 
+#ifndef _WIN32
+#include "kelto-platform/tests/special_files.hpp"
+#endif
+
 #include <fmt/format.h>
 
 namespace kelto::testing {
@@ -91,6 +95,31 @@ TEST_F(WorkspaceTest, EmptyStartPathStillCounts) {
     ASSERT_TRUE(view.status);
     EXPECT_TRUE(view.status->status_is_error);
 }
+
+#ifndef _WIN32  // FIFOs and device nodes are POSIX
+// With the session and settings files links to a FIFO and to a device node (a second FIFO where
+// the test may not make one), opening a folder and changing a setting leave both as they were.
+TEST_F(WorkspaceTest, SavesNeverReplaceWhatTheConfigLinksPointAt) {
+    const auto config = config_.mkdir("Kelto");
+    ASSERT_TRUE(make_fifo(config_ / "session-target"));
+    if (!make_null_device(config_ / "settings-target")) {
+        ASSERT_TRUE(make_fifo(config_ / "settings-target"));
+    }
+    std::filesystem::create_symlink(config_ / "session-target", config / "session.json");
+    std::filesystem::create_symlink(config_ / "settings-target", config / "settings.toml");
+    const mode_t session_type = node_type(config_ / "session-target");
+    const mode_t settings_type = node_type(config_ / "settings-target");
+
+    auto& view = make_view(files.mkdir("alpha"));
+    ASSERT_TRUE(view.workspace);
+    view.toggle_ignored_files();
+    view.session_writer.wait();
+    EXPECT_EQ(node_type(config_ / "session-target"), session_type);
+    EXPECT_EQ(node_type(config_ / "settings-target"), settings_type);
+    EXPECT_TRUE(std::filesystem::is_symlink(config / "session.json"));
+    EXPECT_TRUE(std::filesystem::is_symlink(config / "settings.toml"));
+}
+#endif
 
 TEST_F(WorkspaceTest, ToggleIgnoredTwiceRestoresTheSetting) {
     auto& view = make_view();
