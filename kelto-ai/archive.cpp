@@ -5,6 +5,7 @@
 #include "kelto-ai/zip_library.hpp"
 #include "kelto-platform/paths.hpp"
 #include "kelto-platform/utf8.hpp"
+#include "kelto-platform/windows_names.hpp"
 
 #include <fmt/format.h>
 
@@ -43,14 +44,6 @@ std::string_view stored_file_name(std::string_view name) {
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-// Windows opens these devices whatever the folder or extension ("bin/nul.dll" is the device).
-bool is_reserved_device_name(std::string_view part) {
-    std::string base = ascii_lowercase(part.substr(0, part.find('.')));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    if (base == "con" || base == "prn" || base == "aux" || base == "nul" || base == "conin$" || base == "conout$") return true;
-    return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '1' && base[3] <= '9';
-}
-
 // Why the entry's name is refused, if it is. The rules hold on every system, so an archive is
 // refused alike wherever it is opened.
 std::optional<std::string_view> unsafe_name(std::string_view name) {
@@ -66,7 +59,8 @@ std::optional<std::string_view> unsafe_name(std::string_view name) {
         if (part != "." && !part.empty() && kept == std::string_view::npos) return "a \"..\" component";
         // A drive ("C:evil.dll" replaces the folder it is joined to) or an alternate data stream.
         if (part.find(':') != std::string_view::npos) return "a \":\" in a name";
-        if (is_reserved_device_name(part)) return "a reserved device name";
+        // Windows opens these devices whatever the folder or extension ("bin/nul.dll" is the device).
+        if (is_windows_reserved_name(part)) return "a reserved device name";
         start = end + 1;
     }
     return std::nullopt;

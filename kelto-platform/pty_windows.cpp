@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -94,6 +95,85 @@ Result<std::optional<DWORD>> transfer(HANDLE pipe, const EventStop& stop, HANDLE
     return std::optional<DWORD>(moved);
 }
 
+// The pseudo console, closed once: by the watcher of its program when the program ends, or with
+// the terminal. Every other use holds it open meanwhile.
+class SharedConsole {
+public:
+    SharedConsole() = default;
+    SharedConsole(const SharedConsole&) = delete;
+    SharedConsole& operator=(const SharedConsole&) = delete;
+    ~SharedConsole() { close(); }
+
+    void adopt(HPCON console) { console_ = console; }
+
+    // Calls use(console) with the console held open; the console is null once it is closed.
+    template <class Use>
+    auto with_console(Use use) {
+        const std::lock_guard lock(mutex_);
+        return use(console_);
+    }
+
+    // Outside the lock: ClosePseudoConsole waits until the console's last output has been read,
+    // and a resize must not wait for that.
+    void close() {
+        HPCON closing = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            closing = std::exchange(console_, nullptr);
+        }
+        if (closing) ::ClosePseudoConsole(closing);
+    }
+
+private:
+    std::mutex mutex_;
+    HPCON console_ = nullptr;
+};
+
+// A pseudo console keeps its output pipe open after its program has gone, until it is closed, so
+// without this the reader would never see the output end.
+void CALLBACK close_when_program_ends(void* console, BOOLEAN /*timed_out*/) { static_cast<SharedConsole*>(console)->close(); }
+
+// Starts the program attached to the console; its process handle.
+Result<Handle> start_in_console(HPCON console, const PtyCommand& command) {
+    const std::optional<std::wstring> program = win::find_program(command.program);
+    if (!program) return fail(Error::from_error_code(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())));
+
+    SIZE_T attr_size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
+    std::vector<char> attr_storage(attr_size);
+    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_storage.data());
+    if (!::InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) return fail(last_error());
+    if (!::UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console, nullptr, nullptr)) {
+        ::DeleteProcThreadAttributeList(attrs);
+        return fail(last_error());
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    // Empty standard handles: a program started from a process whose own streams are redirected
+    // would otherwise write there instead of into the pseudo console.
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.lpAttributeList = attrs;
+
+    std::wstring command_line;
+    win::append_quoted(command_line, *program);
+    for (const auto& arg : command.args) {
+        command_line += L' ';
+        win::append_quoted(command_line, win::widen(arg));
+    }
+    std::wstring env = win::environment_block(command.extra_env);
+    const std::wstring cwd = command.working_dir.wstring();
+
+    PROCESS_INFORMATION info{};
+    const BOOL created = ::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                                         EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, env.data(),
+                                         cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo, &info);
+    const Error spawn_error = created ? Error("") : last_error();
+    ::DeleteProcThreadAttributeList(attrs);
+    if (!created) return fail(spawn_error);
+    ::CloseHandle(info.hThread);
+    return Handle(info.hProcess);
+}
+
 }  // namespace
 
 struct PtyChild::Impl {
@@ -154,21 +234,36 @@ Status PtyWriter::write(std::string_view bytes) {
 }
 
 struct PseudoTerminal::Impl {
-    HPCON console = nullptr;
+    SharedConsole console;
     Handle input;   // ours: the program's input
     Handle output;  // ours: the program's output
     Handle console_input;
     Handle console_output;
+    // The first program started, watched until it ends; the watch holds a handle of its own.
+    Handle watched_program;
+    HANDLE program_watch = nullptr;
+
+    Status watch(HANDLE program) {
+        watched_program = KELTO_TRY(duplicate(program));
+        if (!::RegisterWaitForSingleObject(&program_watch, watched_program.get(), close_when_program_ends, &console, INFINITE,
+                                           WT_EXECUTEONLYONCE | WT_EXECUTELONGFUNCTION)) {
+            program_watch = nullptr;
+            return fail(last_error());
+        }
+        return {};
+    }
 
     // ClosePseudoConsole waits until the console has written its last output, which blocks for
     // good once the pipe is full and nobody reads it (a shell flooding a tab that is closed after
-    // its reader stopped). With every one of our ends closed first, those writes fail at once.
+    // its reader stopped). With every one of our ends closed first, those writes fail at once,
+    // also for a watcher closing the console right now, whose end this waits for.
     ~Impl() {
         input.reset();
         output.reset();
         console_input.reset();
         console_output.reset();
-        if (console) ::ClosePseudoConsole(console);
+        if (program_watch) ::UnregisterWaitEx(program_watch, INVALID_HANDLE_VALUE);
+        console.close();
     }
 };
 
@@ -186,51 +281,27 @@ Result<PseudoTerminal> PseudoTerminal::open(std::uint16_t rows, std::uint16_t co
     impl->output = std::move(output.ours);
     impl->console_output = std::move(output.console);
     const COORD size{static_cast<SHORT>(cols), static_cast<SHORT>(rows)};
-    if (const HRESULT hr = ::CreatePseudoConsole(size, impl->console_input.get(), impl->console_output.get(), 0, &impl->console); FAILED(hr))
+    HPCON console = nullptr;
+    if (const HRESULT hr = ::CreatePseudoConsole(size, impl->console_input.get(), impl->console_output.get(), 0, &console); FAILED(hr))
         return fail(hresult_error(hr));
+    impl->console.adopt(console);
     return PseudoTerminal(std::move(impl));
 }
 
 Result<PtyChild> PseudoTerminal::spawn(const PtyCommand& command) {
-    const std::optional<std::wstring> program = win::find_program(command.program);
-    if (!program) return fail(Error::from_error_code(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())));
-
-    SIZE_T attr_size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
-    std::vector<char> attr_storage(attr_size);
-    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_storage.data());
-    if (!::InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) return fail(last_error());
-    if (!::UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, impl_->console, sizeof impl_->console, nullptr, nullptr)) {
-        ::DeleteProcThreadAttributeList(attrs);
-        return fail(last_error());
-    }
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    // Empty standard handles: a program started from a process whose own streams are redirected
-    // would otherwise write there instead of into the pseudo console.
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.lpAttributeList = attrs;
-
-    std::wstring command_line;
-    win::append_quoted(command_line, *program);
-    for (const auto& arg : command.args) {
-        command_line += L' ';
-        win::append_quoted(command_line, win::widen(arg));
-    }
-    std::wstring env = win::environment_block(command.extra_env);
-    const std::wstring cwd = command.working_dir.wstring();
-
-    PROCESS_INFORMATION info{};
-    const BOOL created = ::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                                         EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, env.data(),
-                                         cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo, &info);
-    const Error spawn_error = created ? Error("") : last_error();
-    ::DeleteProcThreadAttributeList(attrs);
-    if (!created) return fail(spawn_error);
-    ::CloseHandle(info.hThread);
-    auto child = std::make_unique<PtyChild::Impl>();
-    child->process = Handle(info.hProcess);
-    return PtyChild(std::move(child));
+    return impl_->console.with_console([&](HPCON console) -> Result<PtyChild> {
+        // The console is closed once the first program started in it has ended.
+        if (!console) return fail(Error::from_error_code(std::error_code(ERROR_INVALID_HANDLE, std::system_category())));
+        Handle process = KELTO_TRY(start_in_console(console, command));
+        if (!impl_->program_watch)
+            if (Status watched = impl_->watch(process.get()); !watched) {
+                ::TerminateProcess(process.get(), 1);
+                return fail(watched.error());
+            }
+        auto child = std::make_unique<PtyChild::Impl>();
+        child->process = std::move(process);
+        return PtyChild(std::move(child));
+    });
 }
 
 void PseudoTerminal::release_client_side() {
@@ -258,8 +329,11 @@ Result<PtyWriter> PseudoTerminal::writer() {
 
 Status PseudoTerminal::resize(std::uint16_t rows, std::uint16_t cols) {
     const COORD size{static_cast<SHORT>(cols), static_cast<SHORT>(rows)};
-    if (const HRESULT hr = ::ResizePseudoConsole(impl_->console, size); FAILED(hr)) return fail(hresult_error(hr));
-    return {};
+    return impl_->console.with_console([&](HPCON console) -> Status {
+        if (!console) return {};  // its program has ended: nothing shows the size any more
+        if (const HRESULT hr = ::ResizePseudoConsole(console, size); FAILED(hr)) return fail(hresult_error(hr));
+        return {};
+    });
 }
 
 }  // namespace kelto

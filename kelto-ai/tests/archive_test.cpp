@@ -146,6 +146,8 @@ TEST_F(Extraction, UnsafeEntriesRefuseTheWholeArchive) {
         {{.name = "CON/libggml.so", .content = "x"}, "refused archive entry CON/libggml.so: a reserved device name"},
         {{.name = "bin/Com1 .so", .content = "x"}, "refused archive entry bin/Com1 .so: a reserved device name"},
         {{.name = "lpt9", .content = "x"}, "refused archive entry lpt9: a reserved device name"},
+        {{.name = "COM0.so", .content = "x"}, "refused archive entry COM0.so: a reserved device name"},
+        {{.name = "bin/lpt\xC2\xB3.so", .content = "x"}, "refused archive entry bin/lpt\xC2\xB3.so: a reserved device name"},
         {{.name = "bin/libggml.so", .content = "/etc/passwd", .symlink = true}, "refused archive entry bin/libggml.so: a link"},
         {{.name = "notes.txt", .content = "secret", .deflate = false, .encrypted_flag = true}, "refused archive entry notes.txt: encrypted"},
     };

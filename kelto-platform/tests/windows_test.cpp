@@ -15,8 +15,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 namespace kelto {
@@ -313,6 +316,37 @@ TEST(WindowsPseudoConsole, ClosesWhileItsProgramFloodsAndNobodyReads) {
     }
     { const PseudoTerminal closing = std::move(*terminal); }
     EXPECT_TRUE(child->kill());
+}
+
+// A pseudo console keeps its output open after its program has gone, until it is closed. A
+// terminal tab shows that its shell ended when the output ends, so the end must come.
+TEST(WindowsPseudoConsole, TheOutputEndsWhenItsProgramExits) {
+    auto terminal = PseudoTerminal::open(24, 80);
+    ASSERT_TRUE(terminal) << terminal.error().full_text();
+    auto child = terminal->spawn(PtyCommand{.program = "cmd", .args = {"/c", "exit", "3"}});
+    ASSERT_TRUE(child) << child.error().full_text();
+    terminal->release_client_side();
+    auto reader = terminal->reader();
+    ASSERT_TRUE(reader) << reader.error().full_text();
+    const auto stop = reader->stop_signal();
+    // Reads as a terminal tab does; whether the output ended without an error.
+    auto ended = std::async(std::launch::async, [&reader] {
+        std::array<char, 4096> buffer{};
+        for (;;) {
+            const auto n = reader->read(buffer.data(), buffer.size());
+            if (!n || *n == 0) return n.has_value();
+        }
+    });
+    // Only a fail-safe: without the end of the output the read would wait for good.
+    bool stopped = false;
+    if (ended.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        stopped = true;
+        stop->stop();
+    }
+    EXPECT_TRUE(ended.get());
+    EXPECT_FALSE(stopped) << "the output never ended";
+    EXPECT_TRUE(terminal->resize(30, 100));  // a closed console is resized as nothing
+    EXPECT_TRUE(child->kill());              // an ended program is no error
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "kelto-platform/paths.hpp"
 #include "kelto-platform/text.hpp"
+#include "kelto-platform/windows_names.hpp"
 #include "kelto-ui/explorer/tree_rows.hpp"
 
 #include <fmt/format.h>
@@ -63,6 +64,17 @@ bool is_plain_name(std::string_view part) {
     return !path.has_root_path() && path.filename() == path;  // "C:x" has a root name on Windows
 }
 
+// Whether the system stores an entry under that very name. Windows drops a final dot or space,
+// hides what follows a ":" in a stream of the file and opens device names ("con.txt") instead.
+bool keeps_its_name(std::string_view part) {
+#ifdef _WIN32
+    return is_valid_windows_name(part);
+#else
+    (void)part;
+    return true;
+#endif
+}
+
 // The typed name of a new entry as "/"-separated parts, or nothing when it would not stay inside
 // its folder.
 std::optional<std::string> relative_new_name(std::string_view typed) {
@@ -73,7 +85,8 @@ std::optional<std::string> relative_new_name(std::string_view typed) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = relative.find('/', start);
-        if (!is_plain_name(std::string_view(relative).substr(start, end - start))) return std::nullopt;
+        const std::string_view part = std::string_view(relative).substr(start, end - start);
+        if (!is_plain_name(part) || !keeps_its_name(part)) return std::nullopt;
         if (end == relative.npos) return relative;
         start = end + 1;
     }
@@ -248,7 +261,7 @@ std::expected<CreatedEntry, PromptMessage> create_folder_in(const fs::path& fold
 
 std::expected<RenamedEntry, PromptMessage> rename_entry(const fs::path& entry, std::string_view typed) {
     const std::string name(text::trim(typed));
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != name.npos)
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != name.npos || !keeps_its_name(name))
         return std::unexpected("Invalid name (cannot contain path separators).");
     if (!is_plain_name(name)) return std::unexpected("Invalid file name.");
     if (entry.relative_path().empty()) return std::unexpected("Cannot rename root directory.");

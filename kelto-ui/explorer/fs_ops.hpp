@@ -29,7 +29,9 @@ struct RenamedEntry {
     bool unchanged = false;  // the new name is the old one: nothing was done
 };
 
-// The typed name is trimmed of Unicode white space; backslashes separate parts like "/".
+// The typed name is trimmed of Unicode white space; backslashes separate parts like "/". On
+// Windows a part that Windows would store under another name, hide in part or open as a device
+// ("name.", "a:b", "con.txt") is an invalid name.
 std::expected<CreatedEntry, PromptMessage> create_file_in(const std::filesystem::path& folder, std::string_view typed);
 std::expected<CreatedEntry, PromptMessage> create_folder_in(const std::filesystem::path& folder,
                                                             std::string_view typed);

@@ -163,6 +163,52 @@ TEST_F(FsOpsTest, DeleteRemovesLinksThemselvesAndNeverFollowsOne) {
     EXPECT_EQ(read_all(outside / "precious.txt"), "keep me");
 }
 
+// Windows would drop a final dot or space, hide what follows a ":" in a stream of the file, or
+// open a device instead of a file: there the prompt refuses such a name with its own messages and
+// touches nothing; other systems take these names as they are.
+TEST(FsPromptNames, NamesWindowsWouldChangeOrHideAreRefusedThereOnly) {
+    TempDir dir;
+    dir.write("old.txt", "old");
+    const fs::path files = dir.mkdir("files");
+    const fs::path folders = dir.mkdir("folders");
+    const std::vector<std::string> names = {"name.", "ab:c.txt", "con.txt", "Nul", "COM0.log", "lpt9", "com\xC2\xB9.txt",
+                                            "LPT\xC2\xB3", "a<b", "a>b", "say\"hi\"", "a|b", "what?", "*.txt", "tab\there"};
+    // Only a part of a nested new name can end in a space: the whole name is trimmed.
+    const std::vector<std::string> nested = {"sub /a.txt", "sub./a.txt", "aux/a.txt", "sub/x:y"};
+    fs::path renamed = dir / "old.txt";
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+#ifdef _WIN32
+        EXPECT_EQ(message(create_file_in(files, name)), "Invalid file name.");
+        EXPECT_EQ(message(create_folder_in(folders, name)), "Invalid folder name.");
+        EXPECT_EQ(message(rename_entry(renamed, name)), "Invalid name (cannot contain path separators).");
+#else
+        EXPECT_EQ(message(create_file_in(files, name)), "ok");
+        EXPECT_EQ(message(create_folder_in(folders, name)), "ok");
+        const auto moved = rename_entry(renamed, name);
+        ASSERT_TRUE(moved) << moved.error();
+        renamed = moved->target;
+#endif
+    }
+    for (const auto& name : nested) {
+        SCOPED_TRACE(name);
+#ifdef _WIN32
+        EXPECT_EQ(message(create_file_in(files, name)), "Invalid file name.");
+        EXPECT_EQ(message(create_folder_in(folders, name)), "Invalid folder name.");
+#else
+        EXPECT_EQ(message(create_folder_in(folders, name)), "ok");
+#endif
+    }
+#ifdef _WIN32
+    EXPECT_EQ(entry_count(files), 0u);
+    EXPECT_EQ(entry_count(folders), 0u);
+    EXPECT_EQ(read_all(dir / "old.txt"), "old");
+#else
+    EXPECT_EQ(entry_count(files), names.size());
+    EXPECT_EQ(read_all(renamed), "old");
+#endif
+}
+
 TEST(FsPromptPaths, OpenPathsFollowARenameOrADelete) {
     struct Case {
         const char* path;
