@@ -253,6 +253,19 @@ TEST_F(Operations, ARemoteThatNeverAnswersEndsAtTheStallLimit) {
     }
     EXPECT_GE(server.accepted(), 2);
 }
+
+// A silent remote is asked to end before it is killed: its transport, which cleans up when asked,
+// has done so by the time the operation returns.
+TEST_F(Operations, TheStallLimitAsksASilentRemoteToEndFirst) {
+    const auto asked = dir / "asked";
+    const auto transport = dir.write("transport", "trap 'echo asked >\"" + asked.string() + "\"; exit 0' TERM\nsleep 600 &\nwait\n");
+    repo.git({"config", "core.sshCommand", "sh " + transport.string()});
+    repo.git({"remote", "add", "origin", "ssh://remote.invalid/repo.git"});
+    const auto failed = remote_operation(repo.path(), "fetch", RunControl{.stall_limit = std::chrono::milliseconds(300)});
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().outermost().ends_with("no progress for 300 ms")) << failed.error().outermost();
+    EXPECT_TRUE(fs::exists(asked));
+}
 #endif
 
 }  // namespace
