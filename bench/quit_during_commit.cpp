@@ -27,7 +27,10 @@ long long now_ns() {
 class HideWatcher : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) std::printf("hidden-at-ns %lld\n", now_ns());
+        if (event->type() == QEvent::Hide) {
+            std::printf("hidden-at-ns %lld\n", now_ns());
+            std::fflush(stdout);
+        }
         return false;
     }
 };

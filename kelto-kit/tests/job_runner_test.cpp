@@ -160,10 +160,11 @@ TEST(JobRunner, AJobThatRunsOnPastTheCloseLimitIsAskedToEnd) {
         JobRunner runner;
         runner.close_limit = std::chrono::milliseconds(200);
         runner.start(kFinishLocal, [asked](const RunControl& control) {
-            ProcessSpec spec{.program = "sh", .args = {"-c", "trap 'echo asked >\"$0\"; exit 0' TERM; sleep 600 & wait", asked.string()},
+            ProcessSpec spec{.program = "sh", .args = {"-c", "trap 'echo asked >\"$0\"; exit 0' TERM; sleep 600 & touch \"$0.ready\"; wait", asked.string()},
                              .control = control};
             return run_process(spec).has_value();
         }, [](bool) {});
+        ASSERT_TRUE(testing::eventually_true([&] { return std::filesystem::exists(dir / "asked.ready"); }));
     }
     EXPECT_EQ(testing::read_all(asked), "asked\n");
 }
