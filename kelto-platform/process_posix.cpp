@@ -125,11 +125,12 @@ struct ChildProcess::Impl {
         }
     }
 
-    // Whether the child has exited, leaving it unreaped: until it is reaped its id (and its group's)
-    // cannot go to another process.
-    bool has_ended() const {
-        siginfo_t info{};
-        return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    // Whether anything of the child's group is still there. The child is reaped once it has
+    // exited: the group's id cannot go to another process while a member of the group lives.
+    bool group_alive() {
+        if (!reaped) (void)reap(false);
+        if (!reaped) return true;
+        return ::kill(-pid, 0) == 0 || errno == EPERM;
     }
 
     // Reaps the child within kReapLimit, else hands it to a reaper thread.
@@ -185,13 +186,12 @@ struct ChildProcess::Impl {
 
     // Ends the child and everything it started (it leads a process group of its own). They are
     // asked first, so that git can take its lock files away, and given kEndGrace to go; what is
-    // left then is killed. The group is done once the child has exited and nothing holds its
-    // output pipes any more; output written meanwhile is still collected.
+    // left then is killed. Output written meanwhile is still collected.
     void end_group(ProcessOutput& result) {
         input.reset();
         ::kill(-pid, SIGTERM);
         const auto deadline = Clock::now() + kEndGrace;
-        while (Clock::now() < deadline && !(has_ended() && !out.open() && !err.open())) {
+        while (Clock::now() < deadline && group_alive()) {
             std::array<pollfd, 2> fds{};
             nfds_t count = 0;
             if (out.open()) fds[count++] = pollfd{out.get(), POLLIN, 0};
@@ -203,8 +203,7 @@ struct ChildProcess::Impl {
                 else drain(err, result.err);
             }
         }
-        // Safe even when all has ended: the unreaped child keeps the group's id from being reused.
-        ::kill(-pid, SIGKILL);
+        if (group_alive()) ::kill(-pid, SIGKILL);
     }
 
     Result<ProcessOutput> finish() {
