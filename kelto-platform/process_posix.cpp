@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -96,6 +99,29 @@ bool drain(Fd& fd, std::string& sink) {
     }
 }
 
+// Whether the process group has a member that has not ended yet. A zombie has ended: only its
+// reaping is left, to whoever its parent is now. Without /proc whatever a signal reaches counts.
+bool group_has_live_member(pid_t group) {
+    if (::kill(-group, 0) != 0 && errno != EPERM) return false;
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc", ec);
+    if (ec) return true;
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(it->path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        // After the name in parentheses: state, parent, process group.
+        const auto close = stat.rfind(')');
+        char state = 0;
+        long parent = 0, member_group = 0;
+        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &member_group) != 3) continue;
+        if (member_group == group && state != 'Z' && state != 'X') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct ChildProcess::Impl {
@@ -125,12 +151,11 @@ struct ChildProcess::Impl {
         }
     }
 
-    // Whether anything of the child's group is still there. The child is reaped once it has
-    // exited: the group's id cannot go to another process while a member of the group lives.
+    // Whether anything of the child's group still runs. The child is reaped once it has exited:
+    // the group's id cannot go to another process while a member of the group lives.
     bool group_alive() {
         if (!reaped) (void)reap(false);
-        if (!reaped) return true;
-        return ::kill(-pid, 0) == 0 || errno == EPERM;
+        return !reaped || group_has_live_member(pid);
     }
 
     // Reaps the child within kReapLimit, else hands it to a reaper thread.
