@@ -83,6 +83,10 @@ Status stage_path(const fs::path& repo, const std::string& path) { return succee
 
 Status stage_all(const fs::path& repo, const RunControl& control) { return succeeded(run_git(repo, {"add", "-A"}, control)); }
 
+Result<bool> has_staged_changes(const fs::path& repo, const RunControl& control) {
+    return !KELTO_TRY(run_git_check(repo, {"diff", "--cached", "--quiet"}, control));
+}
+
 Status unstage_path(const fs::path& repo, const std::string& path) {
     return unstage(repo, {"reset", "-q", "HEAD", "--", path}, {"rm", "--cached", "-f", "--", path});
 }

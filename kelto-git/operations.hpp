@@ -15,6 +15,9 @@ namespace kelto {
 Status stage_path(const std::filesystem::path& repo, const std::string& path);
 // "add" "-A".
 Status stage_all(const std::filesystem::path& repo, const RunControl& control = {});
+// Whether the index differs from HEAD (from an empty tree before the first commit), as the
+// repository says now: "diff" "--cached" "--quiet".
+Result<bool> has_staged_changes(const std::filesystem::path& repo, const RunControl& control = {});
 
 // Takes the path out of the index; only before the first commit (no HEAD to reset to) does it
 // fall back to "rm --cached".

@@ -143,6 +143,14 @@ Result<std::string> run_git(const std::filesystem::path& repo, const GitArgs& ar
     return to_valid_utf8(output.err);
 }
 
+Result<bool> run_git_check(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control) {
+    auto output = run_process(git_spec(repo, args, std::nullopt, control));
+    if (!output) return fail(std::move(output.error()).context(fmt::format("failed to execute git {}", render_git_args(args))));
+    if (output->cutoff == Cutoff::None && output->exit_code == 1) return false;
+    if (!output->succeeded()) return fail(exit_failure(args, *output, control));
+    return true;
+}
+
 Result<std::string> run_git_bytes(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control) {
     ProcessOutput output = KELTO_TRY(run_to_end(repo, args, control));
     return std::move(output.out);

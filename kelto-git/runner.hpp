@@ -23,6 +23,10 @@ using GitArgs = std::vector<std::string>;
 // U+FFFD for invalid bytes). Errors: "failed to execute git {}", "git {} failed: {}".
 Result<std::string> run_git(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control = {});
 
+// For commands that answer yes or no by their exit status ("diff" "--quiet"): true when git
+// succeeds, false when it exits with status 1. Any other end is the error, as for run_git.
+Result<bool> run_git_check(const std::filesystem::path& repo, const GitArgs& args, const RunControl& control = {});
+
 // Writes `input` to git's standard input. Errors: "failed to spawn git {}", "git {} failed: {}".
 Result<std::string> run_git_with_stdin(const std::filesystem::path& repo, const GitArgs& args, std::string_view input,
                                        const RunControl& control = {});

@@ -18,7 +18,10 @@
 namespace kelto {
 
 // How a run may end before the program does. Either way the program's whole process group (the
-// program and what it started) is ended, and the output says why.
+// program and what it started) is ended, and the output says why. On POSIX the group is asked
+// first (SIGTERM), so that git can remove its lock files, and killed about 2 s later if anything
+// of it is left; a killed child the kernel does not let go of is reaped by a thread of its own,
+// so finish() still returns. On Windows the group is a job object, ended at once.
 struct RunControl {
     // Requested when the run's owner no longer wants the result (its job was cancelled, the
     // program quits).

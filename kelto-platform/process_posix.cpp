@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -24,6 +27,15 @@ namespace kelto {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// How long a child asked to end may take to clean up (git removes its lock files) before it is killed.
+constexpr std::chrono::milliseconds kEndGrace{2000};
+// How long a killed child may take to be reaped. One the kernel holds longer (stuck in a dead
+// device or mount) is left to a reaper thread so that nothing, not even quitting, waits for it.
+constexpr std::chrono::milliseconds kReapLimit{2000};
+// The step of the waits above.
+constexpr std::chrono::milliseconds kPollStep{10};
+
+using Clock = std::chrono::steady_clock;
 
 struct Pipe {
     Fd read;
@@ -87,6 +99,29 @@ bool drain(Fd& fd, std::string& sink) {
     }
 }
 
+// Whether the process group has a member that has not ended yet. A zombie has ended: only its
+// reaping is left, to whoever its parent is now. Without /proc whatever a signal reaches counts.
+bool group_has_live_member(pid_t group) {
+    if (::kill(-group, 0) != 0 && errno != EPERM) return false;
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc", ec);
+    if (ec) return true;
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(it->path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        // After the name in parentheses: state, parent, process group.
+        const auto close = stat.rfind(')');
+        char state = 0;
+        long parent = 0, member_group = 0;
+        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &member_group) != 3) continue;
+        if (member_group == group && state != 'Z' && state != 'X') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct ChildProcess::Impl {
@@ -97,11 +132,14 @@ struct ChildProcess::Impl {
     std::string pending_input;
     RunControl control;
     bool reaped = false;
+    // Set when a reaper thread waits for the child instead of this.
+    bool left_to_reaper = false;
     int wait_status = 0;
 
-    // Waits for the child; with `block` false only when it has already exited. True once reaped.
+    // Waits for the child; with `block` false only when it has already exited. True once reaped
+    // (or left to the reaper thread, which may have done it).
     Result<bool> reap(bool block) {
-        if (reaped) return true;
+        if (reaped || left_to_reaper) return true;
         for (;;) {
             const pid_t got = ::waitpid(pid, &wait_status, block ? 0 : WNOHANG);
             if (got == pid) {
@@ -113,11 +151,36 @@ struct ChildProcess::Impl {
         }
     }
 
+    // Whether anything of the child's group still runs. The child is reaped once it has exited:
+    // the group's id cannot go to another process while a member of the group lives.
+    bool group_alive() {
+        if (!reaped) (void)reap(false);
+        return !reaped || group_has_live_member(pid);
+    }
+
+    // Reaps the child within kReapLimit, else hands it to a reaper thread.
+    Status reap_or_leave() {
+        const auto deadline = Clock::now() + kReapLimit;
+        for (;;) {
+            if (KELTO_TRY(reap(false))) return {};
+            if (Clock::now() >= deadline) {
+                std::thread([pid = pid] {
+                    int status = 0;
+                    while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+                    }
+                }).detach();
+                left_to_reaper = true;
+                return {};
+            }
+            std::this_thread::sleep_for(kPollStep);
+        }
+    }
+
     ~Impl() {
         input.reset();
         out.reset();
         err.reset();
-        if (!reaped) {
+        if (!reaped && !left_to_reaper) {
             int status = 0;
             while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
             }
@@ -146,11 +209,29 @@ struct ChildProcess::Impl {
         return true;
     }
 
-    // Ends the child and everything it started: it leads a process group of its own.
-    void end_group() const { ::kill(-pid, SIGKILL); }
+    // Ends the child and everything it started (it leads a process group of its own). They are
+    // asked first, so that git can take its lock files away, and given kEndGrace to go; what is
+    // left then is killed. Output written meanwhile is still collected.
+    void end_group(ProcessOutput& result) {
+        input.reset();
+        ::kill(-pid, SIGTERM);
+        const auto deadline = Clock::now() + kEndGrace;
+        while (Clock::now() < deadline && group_alive()) {
+            std::array<pollfd, 2> fds{};
+            nfds_t count = 0;
+            if (out.open()) fds[count++] = pollfd{out.get(), POLLIN, 0};
+            if (err.open()) fds[count++] = pollfd{err.get(), POLLIN, 0};
+            if (::poll(fds.data(), count, static_cast<int>(kPollStep.count())) <= 0) continue;
+            for (nfds_t i = 0; i < count; ++i) {
+                if (fds[i].revents == 0) continue;
+                if (fds[i].fd == out.get()) drain(out, result.out);
+                else drain(err, result.err);
+            }
+        }
+        if (group_alive()) ::kill(-pid, SIGKILL);
+    }
 
     Result<ProcessOutput> finish() {
-        using Clock = std::chrono::steady_clock;
         ProcessOutput result;
         std::size_t written = 0;
         // A stop request wakes the poll below through this pipe.
@@ -188,7 +269,7 @@ struct ChildProcess::Impl {
                 if (control.stop.stop_requested()) result.cutoff = Cutoff::Stopped;
                 else if (ready == 0) result.cutoff = Cutoff::Stalled;
                 if (result.cutoff != Cutoff::None) {
-                    end_group();
+                    end_group(result);
                     break;
                 }
                 for (nfds_t i = 0; i < count; ++i) {
@@ -208,9 +289,12 @@ struct ChildProcess::Impl {
         input.reset();
         out.reset();
         err.reset();
+        if (result.cutoff != Cutoff::None) {
+            KELTO_CHECK(reap_or_leave());
+            return result;
+        }
         KELTO_TRY(reap(true));
         const int status = wait_status;
-        if (result.cutoff != Cutoff::None) return result;
         if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
         else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
         return result;
@@ -238,7 +322,7 @@ Result<bool> ChildProcess::has_exited() {
 
 Status ChildProcess::kill() {
     if (!impl_) return no_child();
-    if (impl_->reaped) return {};
+    if (impl_->reaped || impl_->left_to_reaper) return {};
     if (::kill(impl_->pid, SIGKILL) != 0) return fail(Error::from_errno(errno));
     return {};
 }

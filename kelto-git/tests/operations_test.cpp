@@ -253,6 +253,23 @@ TEST_F(Operations, ARemoteThatNeverAnswersEndsAtTheStallLimit) {
     }
     EXPECT_GE(server.accepted(), 2);
 }
+
+// A silent remote is asked to end before it is killed: its transport, which cleans up when asked,
+// has done so by the time the operation returns. (The limit leaves the transport ample time to
+// start and set up its clean-up, which it notes.)
+TEST_F(Operations, TheStallLimitAsksASilentRemoteToEndFirst) {
+    const auto asked = dir / "asked";
+    const auto ready = dir / "ready";
+    const auto transport = dir.write("transport", "trap 'echo asked >\"" + asked.string() + "\"; exit 0' TERM\ntouch \"" +
+                                                      ready.string() + "\"\nsleep 600 &\nwait\n");
+    repo.git({"config", "core.sshCommand", "sh " + transport.string()});
+    repo.git({"remote", "add", "origin", "ssh://remote.invalid/repo.git"});
+    const auto failed = remote_operation(repo.path(), "fetch", RunControl{.stall_limit = std::chrono::seconds(3)});
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().outermost().ends_with("no progress for 3 s")) << failed.error().outermost();
+    ASSERT_TRUE(fs::exists(ready));
+    EXPECT_TRUE(fs::exists(asked));
+}
 #endif
 
 }  // namespace

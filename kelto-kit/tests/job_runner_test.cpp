@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +25,7 @@ namespace {
 constexpr JobKind kPlain{"plain", JobLane::Files};
 constexpr JobKind kNewest{"newest", JobLane::Files, true};
 constexpr JobKind kGit{"git", JobLane::Git};
+constexpr JobKind kFinishLocal{.name = "local change", .lane = JobLane::Git, .at_close = AtClose::FinishLocal};
 
 // A job that finishes when the test says so, and tells whether its stop was requested.
 struct Gate {
@@ -129,7 +134,66 @@ TEST(JobRunner, DestroyingTheRunnerEndsTheChildrenOfRunningJobs) {
     const long sleeper = std::stol(testing::read_all(marker));
     EXPECT_TRUE(testing::eventually_true([&] { return testing::process_ended(sleeper); }));
 }
+
+// Work that changes the repository is not ended by closing: it runs to its end, and only its
+// result is dropped.
+TEST(JobRunner, ClosingLetsAJobThatChangesTheRepositoryFinish) {
+    testing::TempDir dir;
+    const auto made = dir / "made";
+    bool applied = false;
+    {
+        JobRunner runner;
+        runner.start(kFinishLocal, [made](const RunControl& control) {
+            ProcessSpec spec{.program = "sh", .args = {"-c", "sleep 0.3; echo made >\"$0\"", made.string()}, .control = control};
+            return run_process(spec).has_value();
+        }, [&](bool) { applied = true; });
+    }
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(testing::read_all(made), "made\n");
+}
+
+// Past the close limit such a job is ended, asked first: its shell runs its clean-up.
+TEST(JobRunner, AJobThatRunsOnPastTheCloseLimitIsAskedToEnd) {
+    testing::TempDir dir;
+    const auto asked = dir / "asked";
+    {
+        JobRunner runner;
+        runner.close_limit = std::chrono::milliseconds(200);
+        runner.start(kFinishLocal, [asked](const RunControl& control) {
+            ProcessSpec spec{.program = "sh", .args = {"-c", "trap 'echo asked >\"$0\"; exit 0' TERM; sleep 600 & touch \"$0.ready\"; wait", asked.string()},
+                             .control = control};
+            return run_process(spec).has_value();
+        }, [](bool) {});
+        ASSERT_TRUE(testing::eventually_true([&] { return std::filesystem::exists(dir / "asked.ready"); }));
+    }
+    EXPECT_EQ(testing::read_all(asked), "asked\n");
+}
 #endif
+
+// Teardown waits for an ended job only so long: one that does not return (stuck in the kernel,
+// say) is left behind and the runner goes.
+TEST(JobRunner, TeardownDoesNotWaitForAnEndedJobThatNeverReturns) {
+    Gate gate;
+    std::atomic<bool> runner_gone{false};
+    // A fail-safe so that a runner that does wait is not stuck for ever: the test then fails below.
+    std::jthread fail_safe([&](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, std::chrono::seconds(60), [] { return false; });
+        if (!runner_gone) gate.open.set_value();
+    });
+    {
+        JobRunner runner;
+        runner.end_limit = std::chrono::milliseconds(100);
+        runner.start(kPlain, gated(gate, 1), [](int) {});
+    }
+    runner_gone = true;
+    EXPECT_EQ(gate.opened.wait_for(std::chrono::seconds(0)), std::future_status::timeout);  // the job still runs
+    fail_safe.request_stop();
+    fail_safe.join();
+    if (gate.opened.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) gate.open.set_value();
+}
 
 }  // namespace
 }  // namespace kelto

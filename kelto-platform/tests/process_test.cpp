@@ -174,6 +174,38 @@ TEST(Process, AStopRequestOrAStallEndsTheChildAndWhatItStarted) {
     }
 }
 
+// Ending a run asks the group first: a child that cleans up when asked does so and exits by
+// itself; one that ignores the request (and so the sleep it started) is killed after the grace.
+TEST(Process, EndingARunAsksFirstAndKillsWhatIgnoresTheRequest) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool cleans_up;
+    };
+    for (const Case& c : {Case{"cleans up", "trap 'echo asked >\"$0.asked\"; exit 0' TERM; sleep 600 & touch \"$0\"; wait", true},
+                          Case{"ignores", "trap '' TERM; sleep 600 & echo $! >\"$0.sleep\"; touch \"$0\"; wait", false}}) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const auto ready = dir / "ready";
+        std::stop_source stop;
+        ProcessSpec spec{.program = "sh", .args = {"-c", c.script, ready.string()}, .control = {.stop = stop.get_token()}};
+        auto child = start_process(spec);
+        ASSERT_TRUE(child);
+        std::jthread stopper([&] {
+            testing::eventually_true([&] { return std::filesystem::exists(ready); });
+            stop.request_stop();
+        });
+        const auto output = child->finish();
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->cutoff, Cutoff::Stopped);
+        EXPECT_EQ(std::filesystem::exists(dir / "ready.asked"), c.cleans_up);
+        if (!c.cleans_up) {
+            const long sleeper = std::stol(testing::read_all(dir / "ready.sleep"));
+            EXPECT_TRUE(testing::eventually_true([&] { return testing::process_ended(sleeper); }));
+        }
+    }
+}
+
 TEST(Process, AChildThatKeepsWritingIsNotStalledAndAnEarlierStopEndsItAtOnce) {
     // Ten lines a tenth of a second apart, against a limit fifty times that gap.
     ProcessSpec spec{.program = "sh", .args = {"-c", "for i in 1 2 3 4 5 6 7 8 9 10; do echo $i; sleep 0.1; done"}};

@@ -26,10 +26,9 @@ Status git_remote_job(const std::filesystem::path& repo, const std::string& oper
     return remote_operation(repo, operation, control);
 }
 
-Result<CommitDone> commit_job(const std::filesystem::path& repo, const std::string& message, bool has_staged, bool push,
-                              const RunControl& control) {
+Result<CommitDone> commit_job(const std::filesystem::path& repo, const std::string& message, bool push, const RunControl& control) {
     const RunControl unlimited{.stop = control.stop};
-    if (!has_staged) KELTO_CHECK(stage_all(repo, unlimited));
+    if (!KELTO_TRY(has_staged_changes(repo, unlimited))) KELTO_CHECK(stage_all(repo, unlimited));
     CommitDone done{.short_sha = KELTO_TRY(commit_staged(repo, message, unlimited))};
     if (push) {
         if (auto pushed = remote_operation(repo, "push", control); !pushed) done.push_error = std::move(pushed.error());

@@ -50,10 +50,10 @@ struct CommitDone {
     std::optional<Error> push_error;
 };
 
-// Stages everything first when nothing was staged, commits, then pushes when asked. A failure
-// before or in the commit is the error; a failed push still reports the commit. Only the push is
-// held to the stall limit: a commit hook may work a while without a word.
-Result<CommitDone> commit_job(const std::filesystem::path& repo, const std::string& message, bool has_staged, bool push,
-                              const RunControl& control);
+// Stages everything first when nothing is staged (asked of the repository then, not of the last
+// scan: the user may have staged part of the work since), commits, then pushes when asked. A
+// failure before or in the commit is the error; a failed push still reports the commit. Only the
+// push is held to the stall limit: a commit hook may work a while without a word.
+Result<CommitDone> commit_job(const std::filesystem::path& repo, const std::string& message, bool push, const RunControl& control);
 
 }  // namespace kelto

@@ -13,7 +13,7 @@
 namespace kelto {
 
 std::size_t KeltoAppView::git_busy() const {
-    return jobs.pending(kRepoScanJob) + jobs.pending(kRemoteJob) + jobs.pending(kCommitJob);
+    return jobs.pending(kRepoScanJob) + jobs.pending(kRemoteJob) + jobs.pending(kFetchJob) + jobs.pending(kCommitJob);
 }
 
 void KeltoAppView::refresh_git() {
@@ -46,8 +46,10 @@ void KeltoAppView::apply_repo_scan(RepoScan scan) {
 
 void KeltoAppView::run_remote_op(const std::string& operation) {
     if (active_repo >= repos.size()) return;
+    // A pull or a push changes the repository and runs to its end even when the window closes.
+    const JobKind& kind = operation == "pull" || operation == "push" ? kRemoteJob : kFetchJob;
     jobs.start(
-        kRemoteJob,
+        kind,
         [repo = repos[active_repo].path, operation](const RunControl& control) { return git_remote_job(repo, operation, control); },
         [this, operation](Status result) { apply_git_remote_result(operation, std::move(result)); });
     notify();
@@ -69,11 +71,10 @@ void KeltoAppView::commit_active_repo(bool push) {
         set_status_text("Write or generate a commit message first.", true);
         return;
     }
-    const RepoStatus& repo = repos[active_repo];
     jobs.start(
         kCommitJob,
-        [repo = repo.path, message = std::move(message), has_staged = !repo.staged.empty(), push](const RunControl& control) {
-            return commit_job(repo, message, has_staged, push, control);
+        [repo = repos[active_repo].path, message = std::move(message), push](const RunControl& control) {
+            return commit_job(repo, message, push, control);
         },
         [this, push](Result<CommitDone> result) { apply_commit_result(push, std::move(result)); });
     notify();

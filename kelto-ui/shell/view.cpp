@@ -5,6 +5,7 @@
 #include "kelto-kit/weak_listener.hpp"
 #include "kelto-ui/shell/root_layout.hpp"
 
+#include <QGuiApplication>
 #include <fmt/format.h>
 
 #include <system_error>
@@ -50,10 +51,13 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     commit_language = settings.commit_language;
     commit_style = settings.commit_style;
     stop_ai_on_quit();
-    // Quitting waits for nothing but the session's last write: running jobs have their children
-    // ended and their results dropped.
+    // The window goes at once. The process stays, unseen, only for the session's last write and
+    // for work that changes a repository (a commit, a pull, a push), which runs to its end,
+    // bounded; every other job is ended. No result is shown.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        jobs.cancel_all();
+        window()->hide();
+        QGuiApplication::sync();
+        jobs.close();
         session_writer.wait();
     });
 
@@ -70,7 +74,7 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     render();
 }
 
-KeltoAppView::~KeltoAppView() { jobs.cancel_all(); }
+KeltoAppView::~KeltoAppView() { jobs.close(); }
 
 void KeltoAppView::start_after_first_frame() {
     probe_gpu();

@@ -46,6 +46,22 @@ protected:
         return view;
     }
 
+    // The lock files git left under the repository's ".git".
+    static std::vector<std::string> lock_files(const GitRepo& repo) {
+        std::vector<std::string> locks;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(repo.path() / ".git"))
+            if (entry.path().extension() == ".lock") locks.push_back(entry.path().lexically_relative(repo.path()).string());
+        return locks;
+    }
+
+    // A pre-commit hook that notes it has started, then takes a while.
+    std::filesystem::path slow_pre_commit_hook(const GitRepo& repo) {
+        const auto started = files / "hook-started";
+        const auto hook = repo.write(".git/hooks/pre-commit", "#!/bin/sh\ntouch '" + started.string() + "'\nsleep 2\n");
+        std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+        return started;
+    }
+
     bool remote_buttons_disabled() {
         frame();
         bool all = true;
@@ -299,6 +315,47 @@ TEST_F(GitOperationsTest, ClosingTheWindowEndsAHungFetch) {
     destroy_view();
     EXPECT_LT(closing.elapsed(), 30000);  // a generous bound: without the cancellation it takes an hour
     EXPECT_TRUE(eventually_true([&] { return running_processes_mentioning(repo).empty(); }));
+    EXPECT_EQ(lock_files(*repos_.front()), std::vector<std::string>{});
+}
+
+// Closing the view while a commit's hook still runs: the commit is made, of what was staged only,
+// and git leaves no lock behind.
+TEST_F(GitOperationsTest, ClosingTheViewWhileACommitRunsStillMakesIt) {
+    GitRepo& repo = add_repo("app");
+    repo.write("a.txt", "one\nstaged\n");
+    repo.git({"add", "a.txt"});
+    repo.write("a.txt", "one\nstaged\nnot staged\n");
+    repo.write("new.txt", "untracked\n");
+    const auto hook_started = slow_pre_commit_hook(repo);
+    auto& view = open_workspace_view();
+    view.active_repo = index_of(view, repo.path());
+    view.commit_input->set_value("Commit the staged line");
+    view.commit_active_repo(false);
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(hook_started); }));
+
+    destroy_view();
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Commit the staged line\n");
+    EXPECT_EQ(repo.git({"show", "--name-only", "--format=", "HEAD"}), "a.txt\n");
+    EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), "one\nstaged\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n?? new.txt\n");
+    EXPECT_EQ(lock_files(repo), std::vector<std::string>{});
+}
+
+// What is staged is asked of the repository when the commit runs: a part staged behind the
+// view's back (no rescan since) is committed alone, and nothing untracked comes with it.
+TEST_F(GitOperationsTest, ACommitTakesWhatIsStagedNowNotWhatTheLastScanSaw) {
+    GitRepo& repo = add_repo("app");
+    auto& view = open_workspace_view();
+    view.active_repo = index_of(view, repo.path());
+    ASSERT_TRUE(view.repos[view.active_repo].staged.empty());
+    repo.write("a.txt", "one\ntwo\n");
+    repo.write("b.txt", "b\n");
+    repo.git({"add", "a.txt"});
+    view.commit_input->set_value("Only a");
+    view.commit_active_repo(false);
+    settle(view);
+    EXPECT_EQ(repo.git({"show", "--name-only", "--format=%s", "HEAD"}), "Only a\n\na.txt\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "?? b.txt\n");
 }
 
 // Hung git work never holds the lane of the content search: ten fetches still hang when the search
