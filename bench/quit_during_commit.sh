@@ -17,13 +17,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 
-run_window() {
-  if command -v xvfb-run >/dev/null; then
-    xvfb-run -a env QT_QPA_PLATFORM=xcb "$@"
-  else
-    QT_QPA_PLATFORM=offscreen "$@"
-  fi
-}
+source "$root/bench/run_window.sh"
 
 # One run: "<ms to hide> <ms the process stayed> <commit made: 1/0> <lock files left>".
 time_one() {

@@ -29,13 +29,7 @@ touch "$work/hook-pids"
 chmod +x "$work/fsmonitor-hook"
 git -C "$repo" config core.fsmonitor "$work/fsmonitor-hook"
 
-run_window() {
-  if command -v xvfb-run >/dev/null; then
-    xvfb-run -a env QT_QPA_PLATFORM=xcb "$@"
-  else
-    QT_QPA_PLATFORM=offscreen "$@"
-  fi
-}
+source "$root/bench/run_window.sh"
 
 # Milliseconds of one start-and-quit.
 time_one() {

@@ -1,6 +1,7 @@
 #ifndef _WIN32
 #include "kelto-platform/process.hpp"
 #include "kelto-platform/child_environment.hpp"
+#include "kelto-platform/proc_stat.hpp"
 #include "kelto-platform/unique_fd.hpp"
 
 #include <algorithm>
@@ -8,10 +9,7 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -103,23 +101,12 @@ bool drain(Fd& fd, std::string& sink) {
 // reaping is left, to whoever its parent is now. Without /proc whatever a signal reaches counts.
 bool group_has_live_member(pid_t group) {
     if (::kill(-group, 0) != 0 && errno != EPERM) return false;
-    std::error_code ec;
-    std::filesystem::directory_iterator it("/proc", ec);
-    if (ec) return true;
-    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(it->path() / "stat");
-        std::string stat;
-        if (!std::getline(in, stat)) continue;
-        // After the name in parentheses: state, parent, process group.
-        const auto close = stat.rfind(')');
-        char state = 0;
-        long parent = 0, member_group = 0;
-        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &member_group) != 3) continue;
-        if (member_group == group && state != 'Z' && state != 'X') return true;
-    }
-    return false;
+    const auto pids = listed_processes();
+    if (!pids) return true;
+    return std::ranges::any_of(*pids, [group](pid_t pid) {
+        const auto stat = read_proc_stat(pid);
+        return stat && stat->group == group && !stat->ended();
+    });
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #ifndef _WIN32
 #include "kelto-platform/session_hang_up.hpp"
+#include "kelto-platform/proc_stat.hpp"
 #include "kelto-platform/unique_fd.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,32 +54,15 @@ struct Member {
     }
 };
 
-// The session id and state /proc gives for `pid`, when it can be read.
-bool read_session(pid_t pid, long& session, char& state) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return false;
-    // After the name in parentheses: state, parent, process group, session.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return false;
-    long parent = 0, group = 0;
-    return std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group, &session) == 4;
-}
-
 // The live processes of the session `session` (zombies have ended already). Each is pinned before
 // /proc is read and kept only if it is still there after, so what was read is its own.
 std::vector<Member> session_members(pid_t session) {
     std::vector<Member> members;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const auto pid = static_cast<pid_t>(std::stol(name));
+    for (const pid_t pid : listed_processes().value_or(std::vector<pid_t>{})) {
         Member member{pid, Fd(open_pidfd(pid))};
         if (!member.pidfd.open() && errno != ENOSYS) continue;  // gone already
-        long sid = 0;
-        char state = 0;
-        if (!read_session(pid, sid, state) || sid != session || state == 'Z' || state == 'X') continue;
+        const auto stat = read_proc_stat(pid);
+        if (!stat || stat->session != session || stat->ended()) continue;
         if (member.pidfd.open() && send_through_pidfd(member.pidfd.get(), 0) != 0) continue;
         members.push_back(std::move(member));
     }

@@ -6,6 +6,7 @@
 #include "kelto-ui/shell/root_layout.hpp"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <fmt/format.h>
 
 #include <system_error>
@@ -55,8 +56,10 @@ KeltoAppView::KeltoAppView(std::optional<std::filesystem::path> start_path, View
     // for work that changes a repository (a commit, a pull, a push), which runs to its end,
     // bounded; every other job is ended. No result is shown.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        const QPointer<KeltoAppView> self(this);
         window()->hide();
-        QGuiApplication::sync();
+        QGuiApplication::sync();  // handles pending events, which may delete the window and so the view
+        if (!self) return;        // its destructor has closed the jobs
         jobs.close();
         session_writer.wait();
     });
