@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, cross-builds the program, every library and every test for Windows x86-64
-# and runs each test program once under Wine, the UI tests off screen.
+# Installs the Windows toolchain, Wine and the Windows libraries, cross-builds the program, every
+# library and every test for Windows x86-64 and runs each test program once under Wine, the UI tests
+# off screen.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh windows
 cmake --preset windows
 cmake --build --preset windows
 

@@ -41,8 +41,12 @@ fi
 # Checkouts set up at the same time wait for one another instead of building twice.
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
-flock 9
+if ! flock -n 9; then
+  echo "waiting for another build of the Windows libraries (lock $cache/.lock)"
+  flock 9
+fi
 if [[ ! -f "$deps/.complete" ]]; then
+  echo "building the Windows libraries (curl, libzip, Qt) into $deps: once per machine, some minutes"
   rm -rf "$deps"
   mkdir -p "$deps/include" "$deps/lib/pkgconfig" "$deps/share/cmake" "$deps/src"
   for dir in fmt nlohmann toml++ spdlog; do ln -s "/usr/include/$dir" "$deps/include/$dir"; done

@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$(realpath -m "${1:-$root/docs/kelto-windows-wine.png}")"
 cd "$root"
-bash scripts/setup.sh
+bash scripts/setup.sh windows wine-screenshot
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target kelto >/dev/null
 
