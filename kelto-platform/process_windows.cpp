@@ -53,6 +53,28 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
     line += L'"';
 }
 
+std::wstring command_line(const std::wstring& program, const std::vector<std::string>& args) {
+    std::wstring line;
+    append_quoted(line, program);
+    for (const auto& arg : args) {
+        line += L' ';
+        append_quoted(line, widen(arg));
+    }
+    return line;
+}
+
+Result<AttributeList> AttributeList::one(DWORD_PTR attribute, void* value, SIZE_T size) {
+    SIZE_T bytes = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &bytes);
+    AttributeList list;
+    std::vector<char> storage(bytes);
+    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!::InitializeProcThreadAttributeList(attrs, 1, 0, &bytes)) return fail(last_error());
+    list.storage_ = std::move(storage);  // deleted from here on
+    if (!::UpdateProcThreadAttribute(list.get(), 0, attribute, value, size, nullptr, nullptr)) return fail(last_error());
+    return list;
+}
+
 // The program's full path from the folders of "PATH", read as every other lookup reads it.
 std::optional<std::wstring> find_program(const std::string& program) {
     if (program.find_first_of("\\/") != std::string::npos) return widen(program);
@@ -315,15 +337,7 @@ Result<ChildProcess> start_process(const ProcessSpec& spec) {
 
     // Only these three handles reach the child, even while other threads start programs too.
     HANDLE inherited[3] = {input.child.get(), out.child.get(), err.child.get()};
-    SIZE_T attr_size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
-    std::vector<char> attr_storage(attr_size);
-    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_storage.data());
-    if (!::InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) return fail(last_error());
-    if (!::UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr, nullptr)) {
-        ::DeleteProcThreadAttributeList(attrs);
-        return fail(last_error());
-    }
+    AttributeList attrs = KELTO_TRY(AttributeList::one(PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited));
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -331,14 +345,9 @@ Result<ChildProcess> start_process(const ProcessSpec& spec) {
     startup.StartupInfo.hStdInput = input.child.get();
     startup.StartupInfo.hStdOutput = out.child.get();
     startup.StartupInfo.hStdError = err.child.get();
-    startup.lpAttributeList = attrs;
+    startup.lpAttributeList = attrs.get();
 
-    std::wstring command_line;
-    append_quoted(command_line, *program);
-    for (const auto& arg : spec.args) {
-        command_line += L' ';
-        append_quoted(command_line, widen(arg));
-    }
+    std::wstring line = command_line(*program, spec.args);
     // Suspended until it is in its job, so nothing it starts escapes the job.
     DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
     std::wstring env;
@@ -349,12 +358,10 @@ Result<ChildProcess> start_process(const ProcessSpec& spec) {
     const std::wstring cwd = spec.working_dir ? spec.working_dir->wstring() : std::wstring();
 
     PROCESS_INFORMATION info{};
-    const BOOL created = ::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+    const BOOL created = ::CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                                          env.empty() ? nullptr : env.data(), cwd.empty() ? nullptr : cwd.c_str(),
                                          &startup.StartupInfo, &info);
-    const Error spawn_error = created ? Error("") : last_error();
-    ::DeleteProcThreadAttributeList(attrs);
-    if (!created) return fail(spawn_error);
+    if (!created) return fail(last_error());
     auto impl = std::make_unique<ChildProcess::Impl>();
     impl->process = Handle(info.hProcess);
     impl->job = Handle(::CreateJobObjectW(nullptr, nullptr));

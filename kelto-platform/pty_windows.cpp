@@ -138,38 +138,23 @@ Result<Handle> start_in_console(HPCON console, const PtyCommand& command) {
     const std::optional<std::wstring> program = win::find_program(command.program);
     if (!program) return fail(Error::from_error_code(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())));
 
-    SIZE_T attr_size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
-    std::vector<char> attr_storage(attr_size);
-    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_storage.data());
-    if (!::InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) return fail(last_error());
-    if (!::UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console, nullptr, nullptr)) {
-        ::DeleteProcThreadAttributeList(attrs);
-        return fail(last_error());
-    }
+    win::AttributeList attrs = KELTO_TRY(win::AttributeList::one(PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console));
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     // Empty standard handles: a program started from a process whose own streams are redirected
     // would otherwise write there instead of into the pseudo console.
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.lpAttributeList = attrs;
+    startup.lpAttributeList = attrs.get();
 
-    std::wstring command_line;
-    win::append_quoted(command_line, *program);
-    for (const auto& arg : command.args) {
-        command_line += L' ';
-        win::append_quoted(command_line, win::widen(arg));
-    }
+    std::wstring line = win::command_line(*program, command.args);
     std::wstring env = win::environment_block(command.extra_env);
     const std::wstring cwd = command.working_dir.wstring();
 
     PROCESS_INFORMATION info{};
-    const BOOL created = ::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, FALSE,
+    const BOOL created = ::CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, FALSE,
                                          EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, env.data(),
                                          cwd.empty() ? nullptr : cwd.c_str(), &startup.StartupInfo, &info);
-    const Error spawn_error = created ? Error("") : last_error();
-    ::DeleteProcThreadAttributeList(attrs);
-    if (!created) return fail(spawn_error);
+    if (!created) return fail(last_error());
     ::CloseHandle(info.hThread);
     return Handle(info.hProcess);
 }

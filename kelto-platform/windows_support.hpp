@@ -49,6 +49,27 @@ std::wstring widen(std::string_view text);
 // Quotes one argument so that the C runtime's command-line parser hands it back unchanged.
 void append_quoted(std::wstring& line, const std::wstring& arg);
 
+// The command line of `program` (a full path) and its arguments, each quoted; an empty argument
+// still counts, as a pair of double quotes.
+std::wstring command_line(const std::wstring& program, const std::vector<std::string>& args);
+
+// A process attribute list of one attribute, for STARTUPINFOEXW; deleted with this.
+class AttributeList {
+public:
+    static Result<AttributeList> one(DWORD_PTR attribute, void* value, SIZE_T size);
+    AttributeList(AttributeList&& other) noexcept : storage_(std::move(other.storage_)) {}
+    AttributeList& operator=(AttributeList&&) = delete;
+    ~AttributeList() {
+        if (!storage_.empty()) ::DeleteProcThreadAttributeList(get());
+    }
+
+    LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()); }
+
+private:
+    AttributeList() = default;
+    std::vector<char> storage_;  // empty once moved from, or while not initialised
+};
+
 // The program's full path from the folders of "PATH" (".exe" added to a name without extension);
 // a name with a separator is used as is. The current folder is never tried.
 std::optional<std::wstring> find_program(const std::string& program);
